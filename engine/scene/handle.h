@@ -34,6 +34,7 @@ template <class T>
 T* fromSlotPointer(void* p);
 HandleId handleOf(const Component* c);
 HandleId handleOf(const SceneObject* o);
+HandleId handleOf(const Transform* t);
 }  // namespace detail
 
 template <class T>

@@ -71,6 +71,8 @@ class Transform {
 
  private:
   friend class SceneObject;
+  friend class Scene;
+  friend class World;
   void markDirty();
   void detachFromParent();
 

@@ -1,0 +1,36 @@
+#include "engine/scene/component.h"
+
+#include "engine/scene/scene_object.h"
+#include "engine/platform/log.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+Component::Component() = default;
+Component::~Component() { handles::release(handle_); }
+
+Transform& Component::transform() const { return object_->transform(); }
+World& Component::world() const { return object_->world(); }
+
+void Component::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!object_ || !object_->activeInHierarchy()) return;
+  if (enabled) object_->activateComponent(*this);
+  else object_->deactivateComponent(*this);
+}
+
+RoutineHandle Component::startRoutine(Routine routine) {
+  // A routine of an inactive object would never be stopped by its deactivation.
+  if (!object_ || !object_->activeInHierarchy()) {
+    log::error("cannot start a routine on \"" + (object_ ? object_->path() : std::string("?")) + "\": the object is inactive");
+    return {};
+  }
+  return world().routines().start(std::move(routine), this);
+}
+
+void Component::stopAllRoutines() {
+  if (routineCount_ > 0) world().routines().stopOwnedBy(*this);
+}
+
+}  // namespace engine
