@@ -1,0 +1,242 @@
+#pragma once
+// The type registry: for each component, asset and record type, its name, a factory, its
+// configured fields and its operations callable by name. One registration function per type,
+// beside the type:
+//
+//   void registerFailDetector(TypeRegistry& r) {
+//     r.component<FailDetector>("FailDetector")
+//         .field("_coyoteTime", &FailDetector::_coyoteTime)
+//         .field("_fail", &FailDetector::_fail)
+//         .op("Fail", &FailDetector::Fail);
+//   }
+//
+// Field names in JSON are these names. How a field's JSON is read is decided by its C++ type
+// (see field_codec.h); operations take no argument or one.
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/data/asset.h"
+#include "engine/data/load_context.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene_object.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// What an operation is called on.
+struct CallTarget {
+  SceneObject* object = nullptr;
+  Component* component = nullptr;
+  Asset* asset = nullptr;
+};
+
+struct Operation {
+  std::string name;
+  // The parameter's type, or void for none.
+  std::type_index param = std::type_index(typeid(void));
+  std::string paramName;
+  // Calls with the argument (an std::any holding exactly `param`), or nullptr for none.
+  std::function<void(const CallTarget&, const std::any*)> call;
+  // Reads a configured argument from JSON into a holder that reference fix-ups may still fill;
+  // empty for parameter types that cannot be configured (they only come from events).
+  std::function<std::shared_ptr<std::any>(const Json&, LoadContext&)> readArg;
+};
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  // Reads the field of `self` (a pointer to the registered type) from JSON.
+  std::function<void(void* self, const Json&, LoadContext&)> read;
+};
+
+enum class TypeKind { Component, Asset, Record, Object };
+
+struct TypeInfo {
+  std::string name;
+  TypeKind kind = TypeKind::Record;
+  std::type_index type = std::type_index(typeid(void));
+  const TypeInfo* base = nullptr;
+  std::function<std::unique_ptr<Component>()> makeComponent;
+  uint32_t hooks = kHookAll;
+  std::function<std::unique_ptr<Asset>()> makeAsset;
+  // From a pointer to the common base (Component, Asset) to a pointer to this type, or nullptr
+  // when the object is not one.
+  std::function<void*(const CallTarget&)> self;
+  std::vector<FieldInfo> fields;
+  std::vector<Operation> ops;
+
+  // Looks in this type, then its bases.
+  const FieldInfo* field(std::string_view name) const;
+  const Operation* op(std::string_view name) const;
+  bool isA(const TypeInfo& other) const;
+};
+
+class TypeRegistry;
+
+template <class T>
+class TypeBuilder {
+ public:
+  TypeBuilder(TypeRegistry& r, TypeInfo& info) : registry_(r), info_(info) {}
+
+  template <class M>
+  TypeBuilder& field(std::string name, M T::*member);
+  template <class R, class... A>
+  TypeBuilder& op(std::string name, R (T::*fn)(A...));
+  // An operation written as a function of (T&, argument...), for setters and adapters.
+  template <class Fn>
+  TypeBuilder& opFn(std::string name, Fn fn);
+  // Fields and operations of a registered base type apply to this one too.
+  template <class B>
+  TypeBuilder& base();
+
+ private:
+  template <class... A, class F>
+  void addOp(std::string name, F invoke);
+  TypeRegistry& registry_;
+  TypeInfo& info_;
+};
+
+class TypeRegistry {
+ public:
+  // The process-wide registry that the program and the tests fill at start-up.
+  static TypeRegistry& global();
+
+  template <class T>
+  TypeBuilder<T> component(std::string name) {
+    TypeInfo& info = add<T>(std::move(name), TypeKind::Component);
+    info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };
+    info.hooks = hookMaskOf<T>();
+    info.self = [](const CallTarget& t) -> void* { return t.component ? dynamic_cast<T*>(t.component) : nullptr; };
+    return {*this, info};
+  }
+  template <class T>
+  TypeBuilder<T> asset(std::string name) {
+    TypeInfo& info = add<T>(std::move(name), TypeKind::Asset);
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info.makeAsset = [] { return std::unique_ptr<Asset>(new T()); };
+    info.self = [](const CallTarget& t) -> void* { return t.asset ? dynamic_cast<T*>(t.asset) : nullptr; };
+    return {*this, info};
+  }
+  // A plain record read field by field (a level entry, a cloud zone).
+  template <class T>
+  TypeBuilder<T> record(std::string name) {
+    return {*this, add<T>(std::move(name), TypeKind::Record)};
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index type) const;
+  template <class T>
+  const TypeInfo* find() const {
+    return find(std::type_index(typeid(T)));
+  }
+  // The registered type of a live component or asset (its most derived registered type).
+  const TypeInfo* typeOf(const Component& c) const { return find(std::type_index(typeid(c))); }
+  const TypeInfo* typeOf(const Asset& a) const { return find(std::type_index(typeid(a))); }
+
+  // Calls `op` on every component of `object` whose type has it, in component order; returns how
+  // many were called. Animation events use this.
+  int callOnComponents(SceneObject& object, std::string_view op, const std::any* arg = nullptr) const;
+
+  // Removes everything (tests that register their own fixtures use a fresh registry instead).
+  void clear();
+
+ private:
+  template <class T>
+  TypeInfo& add(std::string name, TypeKind kind) {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = name;
+    info->kind = kind;
+    info->type = std::type_index(typeid(T));
+    TypeInfo& ref = *info;
+    byType_[ref.type] = &ref;
+    byName_[name] = std::move(info);
+    return ref;
+  }
+  std::unordered_map<std::string, std::unique_ptr<TypeInfo>> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+}  // namespace engine
+
+#include "engine/data/field_codec.h"
+
+namespace engine {
+
+template <class T>
+template <class M>
+TypeBuilder<T>& TypeBuilder<T>::field(std::string name, M T::*member) {
+  FieldInfo f;
+  f.name = name;
+  f.typeName = FieldCodec<M>::typeName();
+  f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx); };
+  info_.fields.push_back(std::move(f));
+  return *this;
+}
+
+template <class T>
+template <class... A, class F>
+void TypeBuilder<T>::addOp(std::string name, F invoke) {
+  static_assert(sizeof...(A) <= 1, "operations callable by name take no argument or one");
+  Operation op;
+  op.name = std::move(name);
+  const TypeInfo* info = &info_;
+  if constexpr (sizeof...(A) == 0) {
+    op.call = [info, invoke](const CallTarget& t, const std::any*) {
+      if (void* self = info->self ? info->self(t) : nullptr) invoke(*static_cast<T*>(self));
+    };
+  } else {
+    using P = std::decay_t<A...>;
+    op.param = std::type_index(typeid(P));
+    if constexpr (Configurable<P>) op.paramName = FieldCodec<P>::typeName();
+    else op.paramName = typeid(P).name();
+    op.call = [info, invoke](const CallTarget& t, const std::any* arg) {
+      void* self = info->self ? info->self(t) : nullptr;
+      if (!self) return;
+      if (arg && arg->type() == typeid(P)) invoke(*static_cast<T*>(self), std::any_cast<const P&>(*arg));
+      else invoke(*static_cast<T*>(self), P{});
+    };
+    if constexpr (Configurable<P>) {
+      op.readArg = [](const Json& j, LoadContext& ctx) {
+        auto holder = std::make_shared<std::any>(P{});
+        FieldCodec<P>::read(j, std::any_cast<P&>(*holder), ctx);
+        return holder;
+      };
+    }
+  }
+  info_.ops.push_back(std::move(op));
+}
+
+template <class T>
+template <class R, class... A>
+TypeBuilder<T>& TypeBuilder<T>::op(std::string name, R (T::*fn)(A...)) {
+  addOp<A...>(std::move(name), [fn](T& self, auto&&... args) { (self.*fn)(args...); });
+  return *this;
+}
+
+template <class T>
+template <class Fn>
+TypeBuilder<T>& TypeBuilder<T>::opFn(std::string name, Fn fn) {
+  using Sig = decltype(std::function(fn));
+  [&]<class R, class Self, class... A>(std::function<R(Self, A...)>*) {
+    addOp<A...>(std::move(name), [fn](T& self, auto&&... args) { fn(self, args...); });
+  }(static_cast<Sig*>(nullptr));
+  return *this;
+}
+
+template <class T>
+template <class B>
+TypeBuilder<T>& TypeBuilder<T>::base() {
+  info_.base = registry_.template find<B>();
+  return *this;
+}
+
+}  // namespace engine
