@@ -1,0 +1,8 @@
+#pragma once
+// The platform service's face: math conventions, logging, the trace, random numbers and the
+// preferences store.
+#include "engine/platform/log.h"
+#include "engine/platform/math.h"
+#include "engine/platform/prefs.h"
+#include "engine/platform/random.h"
+#include "engine/platform/trace.h"
