@@ -48,10 +48,20 @@ class Assets {
   }
 
   // Drops every asset. Only for tests and tools: live components may still point at them.
-  void reset() { byName_.clear(); }
+  void reset();
 
  private:
+  [[noreturn]] static void wrongType(const Asset& a, const char* wanted);
   std::unordered_map<std::string, std::unique_ptr<Asset>> byName_;
+  std::unordered_map<std::string, std::string> files_;  // asset name -> file below content/assets
+  bool indexed_ = false;
 };
+
+template <class T>
+T& Assets::get(const std::string& name) {
+  Asset& a = get(name);
+  if (T* t = dynamic_cast<T*>(&a)) return *t;
+  wrongType(a, typeid(T).name());
+}
 
 }  // namespace engine

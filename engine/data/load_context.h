@@ -44,7 +44,7 @@ class LoadContext {
 
  private:
   struct Fixup {
-    std::string pointer;
+    std::vector<std::string> path;
     std::function<void()> fn;
   };
   std::string file_;

@@ -51,6 +51,17 @@ struct Operation {
   std::function<std::shared_ptr<std::any>(const Json&, LoadContext&)> readArg;
 };
 
+namespace detail {
+template <class... A>
+struct FirstArg {
+  using type = void;
+};
+template <class A>
+struct FirstArg<A> {
+  using type = std::decay_t<A>;
+};
+}  // namespace detail
+
 struct FieldInfo {
   std::string name;
   std::string typeName;
@@ -132,6 +143,14 @@ class TypeRegistry {
     return {*this, add<T>(std::move(name), TypeKind::Record)};
   }
 
+  // A type with its own way to find `self` in a call target (the scene object's own operations).
+  template <class T>
+  TypeBuilder<T> custom(std::string name, TypeKind kind, std::function<void*(const CallTarget&)> self) {
+    TypeInfo& info = add<T>(std::move(name), kind);
+    info.self = std::move(self);
+    return {*this, info};
+  }
+
   const TypeInfo* find(std::string_view name) const;
   const TypeInfo* find(std::type_index type) const;
   template <class T>
@@ -194,7 +213,7 @@ void TypeBuilder<T>::addOp(std::string name, F invoke) {
       if (void* self = info->self ? info->self(t) : nullptr) invoke(*static_cast<T*>(self));
     };
   } else {
-    using P = std::decay_t<A...>;
+    using P = typename detail::FirstArg<A...>::type;
     op.param = std::type_index(typeid(P));
     if constexpr (Configurable<P>) op.paramName = FieldCodec<P>::typeName();
     else op.paramName = typeid(P).name();

@@ -17,6 +17,8 @@ class Template {
   // The template of that name (content/templates/NAME.json), read and checked on first use.
   // Throws ContentError when it is missing or bad.
   static const Template& get(const std::string& name);
+  // Forgets every template read so far (tests that swap the content folder).
+  static void clearCache();
 
   const std::string& name() const { return name_; }
   const Json& document() const { return doc_; }

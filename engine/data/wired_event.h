@@ -70,7 +70,7 @@ struct FieldCodec<WiredEvent<Args...>> {
   static const char* typeName() { return "wired event"; }
   static void read(const Json& j, WiredEvent<Args...>& out, LoadContext& ctx) {
     std::type_index argType = std::type_index(typeid(void));
-    if constexpr (sizeof...(Args) == 1) argType = std::type_index(typeid(std::decay_t<Args...>));
+    if constexpr (sizeof...(Args) == 1) argType = std::type_index(typeid(typename detail::FirstArg<Args...>::type));
     // A single call may stand without its list.
     const Json list = j.is_array() ? j : (j.is_null() ? Json::array() : Json::array({j}));
     auto& calls = out.calls();
