@@ -1,0 +1,56 @@
+#include "app/dump.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace app {
+
+namespace {
+std::vector<DumpDetail>& details() {
+  static std::vector<DumpDetail> d;
+  return d;
+}
+
+nlohmann::ordered_json dumpObject(const engine::SceneObject& o) {
+  nlohmann::ordered_json j;
+  j["name"] = o.name();
+  j["tag"] = o.tag();
+  j["layer"] = o.layer();
+  j["active"] = o.activeInHierarchy();
+  const engine::Vec3 p = o.transform().position();
+  j["position"] = {p.x, p.y, p.z};
+  for (auto& d : details()) d(o, j);
+  auto children = nlohmann::ordered_json::array();
+  for (const engine::Transform* c : o.transform().children()) children.push_back(dumpObject(c->object()));
+  j["children"] = std::move(children);
+  return j;
+}
+}  // namespace
+
+void addDumpDetail(DumpDetail detail) { details().push_back(std::move(detail)); }
+
+nlohmann::ordered_json dumpWorld(engine::World& world) {
+  nlohmann::ordered_json doc;
+  doc["frame"] = world.frame();
+  auto scenes = nlohmann::ordered_json::array();
+  for (auto& scene : world.scenes().loaded()) {
+    nlohmann::ordered_json s;
+    s["index"] = scene->buildIndex();
+    auto objects = nlohmann::ordered_json::array();
+    for (const engine::SceneObject* root : scene->roots()) objects.push_back(dumpObject(*root));
+    s["objects"] = std::move(objects);
+    scenes.push_back(std::move(s));
+  }
+  doc["scenes"] = std::move(scenes);
+  return doc;
+}
+
+void writeDump(engine::World& world, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write the dump to " + path);
+  out << dumpWorld(world).dump() << "\n";
+  if (!out) throw std::runtime_error("cannot write the dump to " + path);
+}
+
+}  // namespace app

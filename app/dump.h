@@ -1,0 +1,20 @@
+#pragma once
+// --dump: the scene hierarchy at one frame as one JSON document, for tests and tools.
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/world.h"
+
+namespace app {
+
+// Adds what a service knows of an object ("text", "alpha") to its dump entry.
+using DumpDetail = std::function<void(const engine::SceneObject&, nlohmann::ordered_json&)>;
+void addDumpDetail(DumpDetail detail);
+
+nlohmann::ordered_json dumpWorld(engine::World& world);
+// Writes the dump atomically enough for a reader that waits for the program to end.
+void writeDump(engine::World& world, const std::string& path);
+
+}  // namespace app

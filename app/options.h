@@ -1,0 +1,47 @@
+#pragma once
+// The program's command line. Every option of the table in the README lives here, once.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+struct FrameFile {
+  long long frame = 0;
+  std::string file;
+};
+
+struct Options {
+  std::string loop = "main";  // main or gloves
+  std::string scene;          // a named scene instead of the loop
+  bool headless = false;
+  int fps = 60;
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  std::optional<int> levels;
+  std::optional<unsigned> seed;
+  std::string prefs;
+  std::string input;
+  bool autoplay = false;
+  std::string trace;
+  std::optional<FrameFile> dump;
+  std::optional<FrameFile> screenshot;
+  std::optional<std::pair<int, int>> checkLevels;
+  int width = 540;
+  int height = 960;
+  bool showFps = false;
+  bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError naming the option and what is wrong with it.
+Options parseOptions(int argc, char** argv);
+std::string usageText();
+// The first option given that the program cannot do yet, or "".
+std::string notBuiltYet(const Options& o);
+
+}  // namespace app

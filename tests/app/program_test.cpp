@@ -1,0 +1,109 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/program.h"
+
+using namespace engine::testing;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder that becomes the program's working directory; content/ there wins over the
+// source tree's.
+struct Scratch {
+  Scratch() {
+    static int n = 0;
+    dir = fs::temp_directory_path() / ("bd-app-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    fs::create_directories(dir);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << text;
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
+  Scratch s;
+  const auto r = runProgram("--headless --frames 120 --prefs '" + (s.dir / "x.json").string() + "' --trace '" +
+                            (s.dir / "t.jsonl").string() + "' --dump '30:" + (s.dir / "d.json").string() + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto trace = readTrace(s.dir / "t.jsonl");
+  ASSERT_FALSE(trace.empty());
+  // Keys keep the documented order, so the raw line is compared.
+  EXPECT_EQ(readLines(s.dir / "t.jsonl").front(), R"({"frame":0,"kind":"scene","op":"loaded","index":0})");
+  EXPECT_EQ(trace.back()["kind"], "prefs");
+  EXPECT_EQ(trace.back()["op"], "flush");
+  const auto dump = nlohmann::json::parse(readFile(s.dir / "d.json"));
+  EXPECT_EQ(dump["frame"], 30);
+  EXPECT_EQ(dump["scenes"][0]["index"], 0);
+}
+
+TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
+  const char* cases[] = {"--bogus", "--frames", "--frames ten", "--fps 0", "--dump 5", "--size 10by10",
+                         "--loop sideways", "--seconds -1", "--scene ../../etc"};
+  for (const char* args : cases) {
+    const auto r = runProgram(std::string("--headless ") + args);
+    EXPECT_NE(r.status, 0) << args;
+    EXPECT_THAT(r.output, HasSubstr("usage: brawn-dash")) << args;
+  }
+  const auto help = runProgram("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* opt : {"--loop", "--scene", "--headless", "--frames", "--seconds", "--levels", "--seed", "--prefs",
+                          "--input", "--autoplay", "--trace", "--dump", "--screenshot", "--check-levels"})
+    EXPECT_THAT(help.output, HasSubstr(opt));
+}
+
+TEST(Program, BadContentNamesFileAndPathAndStops) {
+  struct Case {
+    const char* what;
+    std::string boot;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"syntax error", R"({"objects": [{"name": "A"})", "content/scenes/boot.json: /: JSON syntax error"},
+      {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Teleporter"}]}]})",
+       "content/scenes/boot.json: /objects/0/components/0/type: unknown component type \"Teleporter\""},
+      {"unknown key", R"({"objects": [{"name": "A", "colour": 3}]})", "content/scenes/boot.json: /objects/0/colour: unknown key"},
+      {"wrong type", R"({"objects": [{"name": "A", "layer": "high"}]})",
+       "content/scenes/boot.json: /objects/0/layer: expected a whole number, got a string"},
+      {"missing template", R"({"objects": [{"template": "ghost"}]})", "content/templates/ghost.json: /: no such file"},
+      {"unknown scene key", R"({"objects": [{"name": "A", "children": []}], "extra": 1})", "content/scenes/boot.json: /extra: unknown key"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.write("content/scenes/build.json", R"({"scenes": ["boot"]})");
+    s.write("content/scenes/boot.json", c.boot);
+    const auto r = runProgram("--headless --frames 5 --prefs p.json --trace t.jsonl", s.dir);
+    EXPECT_NE(r.status, 0) << c.what;
+    EXPECT_THAT(r.output, HasSubstr(c.expected)) << c.what;
+    bool logged = false;
+    for (auto& line : readTrace(s.dir / "t.jsonl"))
+      if (line["kind"] == "log" && line["level"] == "error") logged = true;
+    EXPECT_TRUE(logged) << c.what << ": the error is in the trace too";
+    EXPECT_FALSE(fs::exists(s.dir / "p.json")) << c.what << ": nothing was played, so nothing was saved";
+  }
+}
+
+TEST(Program, DamagedPreferencesAreKeptAsideAndPlayStartsEmpty) {
+  for (const char* damaged : {"{\"SaveData\": \"{\\\"Lev", "not json at all", "[1, 2, 3]"}) {
+    Scratch s;
+    s.write("p.json", damaged);
+    const auto r = runProgram("--headless --frames 3 --prefs '" + (s.dir / "p.json").string() + "'");
+    EXPECT_EQ(r.status, 0) << damaged << ": " << r.output;
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(s.dir))
+      if (e.path().filename().string().rfind("p.json.corrupt", 0) == 0) {
+        ++aside;
+        EXPECT_EQ(readFile(e.path()), damaged);
+      }
+    EXPECT_EQ(aside, 1) << damaged;
+  }
+}
