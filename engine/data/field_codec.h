@@ -18,6 +18,7 @@
 #include "engine/data/load_context.h"
 #include "engine/platform/math.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/scene_object.h"
 
 namespace engine {
 
@@ -168,7 +169,7 @@ struct FieldCodec<Ref<T>> {
       if constexpr (std::is_base_of_v<Component, T>) {
         T* c = nullptr;
         if (!typeName.empty()) c = dynamic_cast<T*>(detail::findComponentByTypeName(*o, typeName, ctx));
-        else c = o->template getComponent<T>();
+        else c = o->getComponent<T>();
         if (!c) ctx.fail("the object \"" + o->path() + "\" has no component of the type this field needs");
         out = Ref<T>(c);
       } else if constexpr (std::is_same_v<T, Transform>) {

@@ -39,8 +39,8 @@ struct Spawner : Component {
 }  // namespace
 
 TEST(Lifecycle, TreeRunsParentFirstThenChildrenThroughEveryStage) {
+  Journal j;  // outlives the world, whose teardown still reports to it
   TestWorld t;
-  Journal j;
   auto& root = t.make("root");
   root.setActive(false);
   auto& child = t.make("child", &root.transform());
@@ -76,8 +76,8 @@ TEST(Lifecycle, TreeRunsParentFirstThenChildrenThroughEveryStage) {
 }
 
 TEST(Lifecycle, ObjectCreatedDuringAFrameStartsNextFrame) {
+  Journal j;  // outlives the world, whose teardown still reports to it
   TestWorld t;
-  Journal j;
   t.make("spawner").addComponent<Spawner>(j);
   t.world.step(0.001);
   EXPECT_THAT(j.take(), ElementsAre("late:created", "late:activated"));
@@ -86,8 +86,8 @@ TEST(Lifecycle, ObjectCreatedDuringAFrameStartsNextFrame) {
 }
 
 TEST(Lifecycle, DisabledComponentGetsNothingUntilEnabled) {
+  Journal j;  // outlives the world, whose teardown still reports to it
   TestWorld t;
-  Journal j;
   auto& o = t.make("o");
   o.setActive(false);
   auto& p = o.addComponent<Probe>(j, "p");
@@ -100,8 +100,8 @@ TEST(Lifecycle, DisabledComponentGetsNothingUntilEnabled) {
 }
 
 TEST(Lifecycle, RefReadsEmptyAfterDestroyAndInactiveObjectsAreDestroyedWithoutDeactivation) {
+  Journal j;  // outlives the world, whose teardown still reports to it
   TestWorld t;
-  Journal j;
   auto& o = t.make("o");
   auto& p = o.addComponent<Probe>(j, "p");
   Ref<SceneObject> objRef(&o);
@@ -130,8 +130,8 @@ TEST(Lifecycle, DestroyingAnActiveObjectInsideItsOwnFrameIsSafe) {
     void everyFrame() override { destroyNow(object()); }
     void destroyed() override { j->add("gone"); }
   };
+  Journal j;  // outlives the world, whose teardown still reports to it
   TestWorld t;
-  Journal j;
   auto& o = t.make("o");
   o.addComponent<SelfDestruct>().j = &j;
   auto& other = t.make("other");
