@@ -129,9 +129,11 @@ def chime(n, freq, tau, start=0):
     """A bright bell-like note starting at frame `start`; the upper partials die first."""
     out = [0.0] * n
     partials = ((1.0, 1.0, 1.0), (2.0, 0.35, 0.6), (3.0, 0.2, 0.35))
+    attack = 0.002  # struck, not switched on: an instant onset is heard as a click across the band
     for i in range(start, n):
         t = (i - start) / RATE
-        out[i] = sum(a * math.sin(TAU * freq * h * t) * env_exp(t, tau * d) for h, a, d in partials)
+        ramp = min(1.0, t / attack)
+        out[i] = ramp * sum(a * math.sin(TAU * freq * h * t) * env_exp(t, tau * d) for h, a, d in partials)
     return out
 
 
@@ -182,14 +184,15 @@ def make_whoosh(rng):
     for i in range(n):
         t = i / n
         # A band-pass sweeping up then down past the listener; state-variable filter, damped.
-        centre = 300.0 + 2200.0 * math.sin(math.pi * t)
+        centre = 250.0 + 1500.0 * math.sin(math.pi * t)
         f = 2.0 * math.sin(math.pi * centre / RATE)
-        q = 0.5
+        q = 0.3
         high = src[i] - low - q * band
         band += f * high
         low += f * band
         out.append(band * math.sin(math.pi * t) ** 2)
-    return out
+    # Air moving is dark: what is left of the top end would hiss.
+    return one_pole_lowpass(out, 2500.0)
 
 
 SOUNDS = {
