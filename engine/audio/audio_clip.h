@@ -7,6 +7,8 @@
 //   "clip": "hit"            "clip": {"clip": "hit"}            "clip": null
 // A name is a file stem: letters, digits, '_', '-' and '.', not starting with '.', so a content
 // file can never make the loader read outside content/sounds/.
+//
+// Main thread only, like the content loader that asks for clips.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
