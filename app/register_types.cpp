@@ -1,5 +1,6 @@
 #include "app/register_types.h"
 
+#include "engine/audio/audio.h"
 #include "engine/data/content.h"
 
 namespace app {
@@ -9,6 +10,7 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   if (done) return;
   done = true;
   engine::content::registerEngineTypes(registry);
+  engine::registerAudioTypes(registry);
 }
 
 }  // namespace app
