@@ -1,0 +1,14 @@
+#include "game/core/register.h"
+
+#include "engine/data/registry.h"
+#include "game/core/channels.h"
+#include "game/core/variables.h"
+
+namespace game {
+
+void registerCoreTypes(engine::TypeRegistry& registry) {
+  Quellan::registerVariableTypes(registry);
+  registerChannelTypes(registry);
+}
+
+}  // namespace game

@@ -1,0 +1,12 @@
+#pragma once
+// Registers every component and data asset type of the core (variables, channels, relays) with its
+// configured fields and its operations callable by name. Safe to call more than once.
+namespace engine {
+class TypeRegistry;
+}
+
+namespace game {
+
+void registerCoreTypes(engine::TypeRegistry& registry);
+
+}  // namespace game
