@@ -26,7 +26,7 @@ const OptionDoc kOptions[] = {
     {"--levels", "N", "stop after N finished levels", false},
     {"--seed", "N", "seed of the random generator", true},
     {"--prefs", "PATH", "the preferences file", true},
-    {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", false},
+    {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", true},
     {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", false},
     {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
     {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON", true},

@@ -5,10 +5,12 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/dump.h"
 #include "app/register_types.h"
 #include "engine/data/content.h"
+#include "engine/input/scripted_input.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
@@ -50,11 +52,16 @@ class Run {
     engine::content::setRoot(findContent());
     registerAllTypes(engine::TypeRegistry::global());
 
+    // A bad script stops the run before anything plays.
+    std::optional<engine::InputScript> script;
+    if (!options_.input.empty()) script = engine::ScriptedInput::load(options_.input);
+
     engine::World world;
     auto list = engine::content::SceneList::load();
     world.scenes().setSource(list);
     const int start = startScene(*list);
     world.scenes().loadNow(start);
+    if (script) engine::ScriptedInput::of(world).play(std::move(*script));
 
     const int status = loop(world);
     // A clean end, a quit request or a stop signal all keep the player's progress.

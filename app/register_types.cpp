@@ -1,6 +1,9 @@
 #include "app/register_types.h"
 
+#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/vcam/vcam.h"
 #include "engine/data/content.h"
 
 namespace app {
@@ -11,6 +14,9 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   done = true;
   engine::content::registerEngineTypes(registry);
   engine::registerAudioTypes(registry);
+  engine::registerAnimTypes(registry);
+  engine::registerInputTypes(registry);
+  engine::registerVcamTypes(registry);
 }
 
 }  // namespace app
