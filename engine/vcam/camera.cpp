@@ -58,7 +58,9 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-  return glm::perspective(fieldOfView * kDeg2Rad, aspect(), nearClip, farClip);
+  const float a = aspect();
+  if (orthographic) return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize, nearClip, farClip);
+  return glm::perspective(fieldOfView * kDeg2Rad, a, nearClip, farClip);
 }
 
 Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
@@ -73,13 +75,15 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 
 Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
   const Vec2 size = pixelSize();
-  const float tanHalf = std::tan(fieldOfView * kDeg2Rad * 0.5f);
   const float depth = screen.z;
-  const Vec3 local((screen.x / size.x * 2.0f - 1.0f) * tanHalf * aspect() * depth, (screen.y / size.y * 2.0f - 1.0f) * tanHalf * depth, depth);
+  // Half the view height at this depth.
+  const float halfHeight = orthographic ? orthographicSize : std::tan(fieldOfView * kDeg2Rad * 0.5f) * depth;
+  const Vec3 local((screen.x / size.x * 2.0f - 1.0f) * halfHeight * aspect(), (screen.y / size.y * 2.0f - 1.0f) * halfHeight, depth);
   return Vec3(cameraToWorld(transform()) * Vec4(local, 1.0f));
 }
 
 CameraRay Camera::screenPointToRay(const Vec2& pixel) const {
+  if (orthographic) return CameraRay{screenToWorldPoint(Vec3(pixel, nearClip)), transform().forward()};
   const Vec3 eye = transform().position();
   const Vec3 through = screenToWorldPoint(Vec3(pixel, 1.0f));
   CameraRay ray;

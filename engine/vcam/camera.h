@@ -26,6 +26,8 @@ class Camera : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.3f;
   float farClip = 1000.0f;
+  bool orthographic = false;
+  float orthographicSize = 5.0f;  // half the view height in world units, when orthographic
   Vec4 clearColor{0.19f, 0.3f, 0.47f, 1.0f};
 
   // Active cameras in the order they were activated.
@@ -44,7 +46,7 @@ class Camera : public Component {
   Vec3 worldToScreenPoint(const Vec3& world) const;
   // The inverse: a pixel and a depth back to a world point.
   Vec3 screenToWorldPoint(const Vec3& screen) const;
-  // From the near plane through the pixel.
+  // From the near plane through the pixel (straight along the forward when orthographic).
   CameraRay screenPointToRay(const Vec2& pixel) const;
 
   void activated() override;

@@ -213,21 +213,25 @@ TEST(Camera, ProjectsFromTheBottomLeftAlongItsForward) {
     Vec3 euler;
     Vec3 local;   // the point in the camera's own space: right, up, forward
     Vec2 screen;  // where it lands, pixels
+    bool orthographic = false;
   };
   // 60 degrees vertical on 540x960: at depth d the screen's top edge is d * tan(30) up.
   const float h = 10 * std::tan(30 * kDeg2Rad);
   const float w = h * 540.0f / 960.0f;
+  const float ow = 5 * 540.0f / 960.0f;  // half the width of an orthographic view 5 high
   const Case cases[] = {
       {"straight ahead", {0, 0, 0}, {0, 0, 10}, {270, 480}},
       {"straight ahead of a turned camera", {20, 135, 0}, {0, 0, 10}, {270, 480}},
       {"on the right edge", {0, 0, 0}, {w, 0, 10}, {540, 480}},
       {"at the top edge of a turned camera", {0, -90, 0}, {0, h, 10}, {270, 960}},
       {"bottom-left corner", {10, 30, 0}, {-w, -h, 10}, {0, 0}},
+      {"orthographic top-right corner", {0, 45, 0}, {ow, 5, 10}, {540, 960}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestWorld t;
     auto& cam = t.make("Cam").addComponent<Camera>();
+    cam.orthographic = c.orthographic;
     cam.transform().setPosition(Vec3(1, 2, 3));
     cam.transform().setEulerAngles(c.euler);
     const Vec3 world = cam.transform().position() + cam.transform().rotation() * c.local;
