@@ -13,6 +13,7 @@
 // Field names in JSON are these names. How a field's JSON is read is decided by its C++ type
 // (see field_codec.h); operations take no argument or one.
 #include <any>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <string>
@@ -171,6 +172,19 @@ class TypeRegistry {
  private:
   template <class T>
   TypeInfo& add(std::string name, TypeKind kind) {
+    // Registering a type again (tests set up more than once) rebuilds its entry in place, so every
+    // pointer to it stays good; the same name for another type is a mistake.
+    const std::type_index type(typeid(T));
+    if (auto it = byName_.find(name); it != byName_.end()) {
+      if (it->second->type != type) throw std::logic_error("two types are registered as \"" + name + "\"");
+      TypeInfo& info = *it->second;
+      info = TypeInfo{};
+      info.name = name;
+      info.kind = kind;
+      info.type = type;
+      return info;
+    }
+    if (byType_.count(type)) throw std::logic_error("the type registered as \"" + byType_[type]->name + "\" is registered again as \"" + name + "\"");
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->kind = kind;

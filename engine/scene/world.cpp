@@ -97,11 +97,11 @@ void World::step(double realDelta) {
     clock_.setInPhysicsStep(true);
     callList(kPhysicsList, &Component::physicsStep);
     scheduler_.resume(Routine::Wait::PhysicsStep);
-    for (auto& s : services_) s->physicsStage(clock_.physicsStepLength());
+    forEachService([&](EngineService& s) { s.physicsStage(clock_.physicsStepLength()); });
     clock_.setInPhysicsStep(false);
   }
 
-  for (auto& s : services_) s->inputStage();
+  forEachService([](EngineService& s) { s.inputStage(); });
 
   runFirstFrames();
   callList(kEveryFrameList, &Component::everyFrame);
@@ -110,14 +110,14 @@ void World::step(double realDelta) {
   scheduler_.resume(Routine::Wait::GameTime);
   scheduler_.resume(Routine::Wait::RealTime);
 
-  for (auto& s : services_) s->animationStage(clock_.frameTime());
+  forEachService([&](EngineService& s) { s.animationStage(clock_.frameTime()); });
 
   callList(kLateList, &Component::lateFrame);
-  for (auto& s : services_) s->cameraStage();
+  forEachService([](EngineService& s) { s.cameraStage(); });
 
   scenes_.update();
 
-  for (auto& s : services_) s->renderStage();
+  forEachService([](EngineService& s) { s.renderStage(); });
   callList(kUiList, &Component::immediateUi);
 
   scheduler_.resume(Routine::Wait::EndOfFrame);

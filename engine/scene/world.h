@@ -103,6 +103,13 @@ class World {
   void compactList(HookList list);
   void runFirstFrames();
   void runDeferredDestroys();
+  // By index: a service added during a stage (a lazy of() in a callback) must not invalidate the
+  // walk. It takes part from the next stage on.
+  template <class Fn>
+  void forEachService(Fn fn) {
+    const size_t n = services_.size();
+    for (size_t i = 0; i < n; ++i) fn(*services_[i]);
+  }
 
   Clock clock_;
   Scheduler scheduler_{clock_};
