@@ -1,0 +1,63 @@
+#include "game/level/register.h"
+
+#include "engine/data/registry.h"
+#include "game/combat/enemy_holder.h"
+#include "game/level/level_creator.h"
+#include "game/level/levels_data.h"
+
+namespace game {
+
+void registerLevelTypes(engine::TypeRegistry& r) {
+  if (r.find<LevelCreator>()) return;
+
+  r.record<PremadeLevel>("PremadeLevel")
+      .field("Level", &PremadeLevel::Level)
+      .field("LevelTemplate", &PremadeLevel::LevelTemplate)
+      .field("ZEnd", &PremadeLevel::ZEnd);
+
+  r.asset<SetPieceSO>("SetPieceSO")
+      .field("Template", &SetPieceSO::Template)
+      .field("ZScale", &SetPieceSO::ZScale)
+      .field("MinLevel", &SetPieceSO::MinLevel)
+      .field("MaxLevel", &SetPieceSO::MaxLevel);
+
+  r.asset<LevelsDataSO>("LevelsDataSO")
+      .field("PremadeLevels", &LevelsDataSO::PremadeLevels)
+      .field("SetPieces", &LevelsDataSO::SetPieces);
+
+  r.asset<LevelObject>("LevelObject")
+      .field("ID", &LevelObject::ID)
+      .field("Name", &LevelObject::Name)
+      .field("Template", &LevelObject::Template);
+  r.asset<TileObject>("TileObject").base<LevelObject>();
+
+  r.component<LevelCreator>("LevelCreator")
+      .field("_currentLevel", &LevelCreator::_currentLevel)
+      .field("_levelsData", &LevelCreator::_levelsData)
+      .field("_endPieceTemplate", &LevelCreator::_endPieceTemplate)
+      .field("_startOffset", &LevelCreator::_startOffset)
+      // Triggers
+      .field("_generateLevel", &LevelCreator::_generateLevel)
+      .field("_levelGenerated", &LevelCreator::_levelGenerated)
+      // Multipliers
+      .field("_multiplierParent", &LevelCreator::_multiplierParent)
+      .field("_multiplierTemplate", &LevelCreator::_multiplierTemplate)
+      .field("_multiplierEndTemplate", &LevelCreator::_multiplierEndTemplate)
+      .field("_multiplierSize", &LevelCreator::_multiplierSize)
+      .field("_multiplierMax", &LevelCreator::_multiplierMax)
+      .field("_multiplierStep", &LevelCreator::_multiplierStep)
+      // Enemies
+      .field("_enemyHolder", &LevelCreator::_enemyHolder)
+      .field("_minEnemyCount", &LevelCreator::_minEnemyCount)
+      .field("_baseMaxLevel", &LevelCreator::_baseMaxLevel)
+      .field("_maxLevelStep", &LevelCreator::_maxLevelStep)
+      .field("_beatablePercent", &LevelCreator::_beatablePercent)
+      // Enviroment
+      .field("_minLength", &LevelCreator::_minLength)
+      .field("_maxLength", &LevelCreator::_maxLength)
+      .field("_lengthStep", &LevelCreator::_lengthStep)
+      .field("_currentLength", &LevelCreator::_currentLength)
+      .op("GenerateMultipliers", &LevelCreator::GenerateMultipliers);
+}
+
+}  // namespace game
