@@ -112,8 +112,9 @@ void Animator::play(std::string_view state, float normalizedTime) {
   }
   const int index = bound_->stateIndex(state);
   if (index < 0) {
-    log::error("Animator on \"" + object().path() + "\": play(\"" + std::string(state) + "\"): the controller \"" + bound_->assetName() +
-               "\" has no state of that name");
+    const std::string& controllerName = bound_->assetName();
+    log::error("Animator on \"" + object().path() + "\": play(\"" + std::string(state) + "\"): the controller" +
+               (controllerName.empty() ? std::string() : " \"" + controllerName + "\"") + " has no state of that name");
     return;
   }
   enter(index, normalizedTime);

@@ -54,19 +54,19 @@ std::string requiredName(const Json& j, const char* key, LoadContext& ctx) {
 
 }  // namespace
 
-std::string AnimatorController::parameterProblem(const AnimatorParameter& p, int ignoreIndex) const {
+std::string AnimatorController::parameterProblem(const AnimatorParameter& p, size_t before) const {
   if (p.name.empty()) return "a parameter needs a name";
-  for (size_t i = 0; i < parameters_.size(); ++i)
-    if (static_cast<int>(i) != ignoreIndex && parameters_[i].name == p.name) return "a parameter named \"" + p.name + "\" exists already";
+  for (size_t i = 0; i < before; ++i)
+    if (parameters_[i].name == p.name) return "a parameter named \"" + p.name + "\" exists already";
   return {};
 }
 
-std::string AnimatorController::stateProblem(const AnimatorState& s, int ignoreIndex) const {
+std::string AnimatorController::stateProblem(const AnimatorState& s, size_t before) const {
   if (s.name.empty()) return "a state needs a name";
   if (s.name == AnimatorTransition::kAnyState) return "\"*\" stands for any state and cannot name one";
   if (!std::isfinite(s.speed)) return "the speed of state \"" + s.name + "\" is not a number";
-  for (size_t i = 0; i < states_.size(); ++i)
-    if (static_cast<int>(i) != ignoreIndex && states_[i].name == s.name) return "a state named \"" + s.name + "\" exists already";
+  for (size_t i = 0; i < before; ++i)
+    if (states_[i].name == s.name) return "a state named \"" + s.name + "\" exists already";
   return {};
 }
 
@@ -131,14 +131,14 @@ int AnimatorController::addParameter(std::string name, ParameterType type) {
 }
 
 int AnimatorController::addParameter(AnimatorParameter parameter) {
-  if (const std::string problem = parameterProblem(parameter, -1); !problem.empty())
+  if (const std::string problem = parameterProblem(parameter, parameters_.size()); !problem.empty())
     throw std::invalid_argument("AnimatorController: " + problem);
   parameters_.push_back(std::move(parameter));
   return static_cast<int>(parameters_.size()) - 1;
 }
 
 int AnimatorController::addState(AnimatorState state) {
-  if (const std::string problem = stateProblem(state, -1); !problem.empty()) throw std::invalid_argument("AnimatorController: " + problem);
+  if (const std::string problem = stateProblem(state, states_.size()); !problem.empty()) throw std::invalid_argument("AnimatorController: " + problem);
   states_.push_back(std::move(state));
   const int index = static_cast<int>(states_.size()) - 1;
   if (states_.back().isDefault) defaultState_ = index;
@@ -172,13 +172,13 @@ int AnimatorController::stateIndex(std::string_view name) const {
 
 void AnimatorController::loaded() {
   for (size_t i = 0; i < parameters_.size(); ++i)
-    if (const std::string problem = parameterProblem(parameters_[i], static_cast<int>(i)); !problem.empty())
+    if (const std::string problem = parameterProblem(parameters_[i], i); !problem.empty())
       fail(parameters_[i].origin, "/name", problem);
   defaultState_ = 0;
   int defaults = 0;
   for (size_t i = 0; i < states_.size(); ++i) {
     const AnimatorState& s = states_[i];
-    if (const std::string problem = stateProblem(s, static_cast<int>(i)); !problem.empty()) fail(s.origin, "/name", problem);
+    if (const std::string problem = stateProblem(s, i); !problem.empty()) fail(s.origin, "/name", problem);
     if (s.isDefault) {
       if (++defaults > 1) fail(s.origin, "/default", "only one state can be the default");
       defaultState_ = static_cast<int>(i);

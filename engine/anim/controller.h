@@ -53,16 +53,16 @@ struct AnimatorParameter {
   float defaultFloat = 0;
   int defaultInt = 0;
   bool defaultBool = false;
-  ContentOrigin origin;
+  ContentOrigin origin{};
 };
 
 struct AnimatorState {
   std::string name;
-  std::shared_ptr<const AnimationClip> clip;  // may be empty: the state holds the rest pose
+  std::shared_ptr<const AnimationClip> clip{};  // may be empty: the state holds the rest pose
   float speed = 1;
   bool loop = false;
   bool isDefault = false;
-  ContentOrigin origin;
+  ContentOrigin origin{};
 
   float length() const { return clip ? clip->length : 0.0f; }
 };
@@ -87,7 +87,7 @@ struct TransitionCondition {
 struct AnimatorTransition {
   std::string from;  // kAnyState for a transition from any state
   std::string to;
-  std::vector<TransitionCondition> conditions;
+  std::vector<TransitionCondition> conditions{};
   bool hasExitTime = false;
   float exitTime = 1;   // normalized time of the source state
   float duration = 0;   // cross-fade, seconds
@@ -95,7 +95,7 @@ struct AnimatorTransition {
   // An any-state transition skips the state it leads to unless this is set; otherwise a held
   // bool would restart that state every frame.
   bool canTransitionToSelf = false;
-  ContentOrigin origin;
+  ContentOrigin origin{};
 
   // Filled in when the controller resolves its transitions.
   int fromState = -1;  // -1: any state
@@ -126,9 +126,10 @@ class AnimatorController : public Asset {
 
  private:
   friend void registerAnimatorController(TypeRegistry& r);
-  // What is wrong with the state (duplicate name and the like), or empty.
-  std::string stateProblem(const AnimatorState& s, int ignoreIndex) const;
-  std::string parameterProblem(const AnimatorParameter& p, int ignoreIndex) const;
+  // What is wrong with the state (a name taken by one of the first `before` states and the
+  // like), or empty. Checking only earlier ones makes a duplicate's message point at the second.
+  std::string stateProblem(const AnimatorState& s, size_t before) const;
+  std::string parameterProblem(const AnimatorParameter& p, size_t before) const;
   // Fills in the indices of a transition, or says what is wrong and where below it.
   std::string resolve(AnimatorTransition& t, std::string* where) const;
 

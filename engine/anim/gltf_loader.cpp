@@ -38,7 +38,9 @@ struct Confinement {
 };
 
 bool fileExists(const std::string& path, void* user) {
-  if (!static_cast<Confinement*>(user)->allows(path)) return false;
+  // A path outside the folder "exists", so that reading it fails with the reason instead of a
+  // puzzling "not found". Relative paths are tinygltf's second guess in the working directory.
+  if (!static_cast<Confinement*>(user)->allows(path)) return fs::path(path).is_absolute();
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
