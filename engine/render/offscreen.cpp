@@ -1,0 +1,92 @@
+#include "engine/render/offscreen.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <stdexcept>
+
+namespace engine {
+
+struct OffscreenContext::Impl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint fbo = 0, color = 0, depth = 0;
+};
+
+namespace {
+std::string eglErrorText(const char* what) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
+  return buf;
+}
+}  // namespace
+
+OffscreenContext::OffscreenContext(int width, int height) : impl_(std::make_unique<Impl>()), width_(width), height_(height) {
+  if (width <= 0 || height <= 0) throw std::runtime_error("an offscreen target needs a size above 0");
+  if (!epoxy_has_egl()) throw std::runtime_error("EGL is not available");
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!clientExtensions || !epoxy_extension_in_string(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    throw std::runtime_error("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+  impl_->display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (impl_->display == EGL_NO_DISPLAY) throw std::runtime_error(eglErrorText("no surfaceless EGL display"));
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(impl_->display, &major, &minor)) throw std::runtime_error(eglErrorText("EGL would not initialise"));
+  if (!eglBindAPI(EGL_OPENGL_API)) throw std::runtime_error(eglErrorText("EGL has no desktop OpenGL"));
+  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  // Configless: the context draws only into framebuffer objects.
+  impl_->context = eglCreateContext(impl_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+  if (impl_->context == EGL_NO_CONTEXT) {
+    eglTerminate(impl_->display);
+    throw std::runtime_error(eglErrorText("no OpenGL 3.3 core context"));
+  }
+  makeCurrent();
+  glGenFramebuffers(1, &impl_->fbo);
+  glGenRenderbuffers(1, &impl_->color);
+  glGenRenderbuffers(1, &impl_->depth);
+  resize(width, height);
+}
+
+OffscreenContext::~OffscreenContext() {
+  if (impl_->context != EGL_NO_CONTEXT) {
+    makeCurrent();
+    glDeleteFramebuffers(1, &impl_->fbo);
+    glDeleteRenderbuffers(1, &impl_->color);
+    glDeleteRenderbuffers(1, &impl_->depth);
+    eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(impl_->display, impl_->context);
+  }
+  if (impl_->display != EGL_NO_DISPLAY) eglTerminate(impl_->display);
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::tryCreate(int width, int height, std::string* error) {
+  try {
+    return std::make_unique<OffscreenContext>(width, height);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+void OffscreenContext::makeCurrent() {
+  if (!eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->context))
+    throw std::runtime_error(eglErrorText("the offscreen context would not become current"));
+}
+
+unsigned OffscreenContext::framebuffer() const { return impl_->fbo; }
+
+void OffscreenContext::resize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  width_ = width;
+  height_ = height;
+  glBindRenderbuffer(GL_RENDERBUFFER, impl_->color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, impl_->depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, impl_->color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, impl_->depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the offscreen framebuffer is incomplete");
+}
+
+}  // namespace engine

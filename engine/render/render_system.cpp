@@ -1,0 +1,461 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/anim/skinned_mesh.h"
+#include "engine/input/touch_screen.h"
+#include "engine/render/particles.h"
+#include "engine/render/static_batching.h"
+#include "engine/scene/scene_object.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void addTo(std::vector<T*>& list, T& item, int& slot) {
+  if (slot >= 0) return;
+  slot = static_cast<int>(list.size());
+  list.push_back(&item);
+}
+
+template <class T>
+void removeFrom(std::vector<T*>& list, T& item, int& slot) {
+  if (slot < 0) return;
+  const auto i = static_cast<size_t>(slot);
+  list[i] = list.back();
+  list[i]->slot_ = slot;
+  list.pop_back();
+  slot = -1;
+  (void)item;
+}
+
+uint32_t floatKey(float depth) {
+  // Non-negative floats order like their bits.
+  depth = std::max(depth, 0.0f);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &depth, sizeof bits);
+  return bits;
+}
+
+void frustumPlanes(const Mat4& m, Vec4 out[6]) {
+  const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  out[0] = r3 + r0;
+  out[1] = r3 - r0;
+  out[2] = r3 + r1;
+  out[3] = r3 - r1;
+  out[4] = r3 + r2;
+  out[5] = r3 - r2;
+}
+
+bool insideFrustum(const Vec4 planes[6], const Bounds& b) {
+  const Vec3 c = b.center(), e = b.extents();
+  for (int i = 0; i < 6; ++i) {
+    const Vec3 n(planes[i]);
+    const float r = e.x * std::fabs(n.x) + e.y * std::fabs(n.y) + e.z * std::fabs(n.z);
+    if (glm::dot(n, c) + planes[i].w + r < 0) return false;
+  }
+  return true;
+}
+
+// The touch screen's primary touch, as the UI's buttons read it.
+class TouchPointer final : public EngineService, public ui::PointerSource {
+ public:
+  explicit TouchPointer(TouchScreen& touch) : touch_(touch) {}
+  ui::PointerSample sample() override {
+    const TouchState& t = touch_.primaryTouch();
+    ui::PointerSample s;
+    s.began = t.phase == TouchPhase::Began;
+    s.ended = t.phase == TouchPhase::Ended;
+    s.cancelled = t.phase == TouchPhase::Canceled;
+    s.down = t.isInProgress();
+    s.position = t.position;
+    return s;
+  }
+
+ private:
+  TouchScreen& touch_;
+};
+
+}  // namespace
+
+void connectTouchToUi(World& world) {
+  if (world.service<TouchPointer>()) return;
+  TouchScreen& touch = TouchScreen::of(world);
+  ui::UiSystem& ui = ui::UiSystem::of(world);
+  ui.setPointerSource(&world.addService<TouchPointer>(touch));
+}
+
+RenderSystem::RenderSystem(World& world) : world_(world), renderer_(std::make_unique<NullRenderer>()) {
+  shadowMaterial_.color = Color::black();
+  shadowMaterial_.vertexColors = true;
+  shadowMaterial_.transparent = true;
+  shadowMaterial_.unlit = true;
+  shadowMaterial_.setAssetName("BlobShadow");
+  particleMaterial_.vertexColors = true;
+  particleMaterial_.transparent = true;
+  particleMaterial_.unlit = true;
+  particleMaterial_.setAssetName("Particles");
+  shadowMesh_.name = "blob shadows";
+  // The frame closes after every immediateUi hook has drawn its labels.
+  struct Closer {
+    static Routine run(RenderSystem* self) {
+      for (;;) {
+        co_await EndOfFrame{};
+        self->finishFrame();
+      }
+    }
+  };
+  endOfFrame_ = world_.routines().start(Closer::run(this));
+}
+
+RenderSystem::~RenderSystem() { endOfFrame_.stop(); }
+
+RenderSystem& RenderSystem::of(World& world) {
+  if (auto* s = world.service<RenderSystem>()) return *s;
+  return world.addService<RenderSystem>(world);
+}
+
+void RenderSystem::setRenderer(std::unique_ptr<Renderer> renderer) {
+  renderer_ = renderer ? std::move(renderer) : std::make_unique<NullRenderer>();
+  frameOpen_ = false;
+}
+
+void RenderSystem::setViewport(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+int RenderSystem::viewportWidth() const { return width_ > 0 ? width_ : Screen::width(); }
+int RenderSystem::viewportHeight() const { return height_ > 0 ? height_ : Screen::height(); }
+
+render::Camera* RenderSystem::camera() {
+  if (render::Camera* c = camera_.get(); c && c->isActiveAndEnabled()) return c;
+  if (render::Camera* c = foundCamera_.get(); c && c->isActiveAndEnabled()) return c;
+  foundCamera_.reset();
+  for (const auto& scene : world_.scenes().loaded())
+    for (SceneObject* root : scene->roots())
+      if (auto* c = root->getComponentInChildren<render::Camera>(); c && c->isActiveAndEnabled()) {
+        foundCamera_ = c;
+        return c;
+      }
+  return nullptr;
+}
+
+void RenderSystem::requestScreenshot(std::string path, std::function<void(const std::string&)> done) {
+  shots_.push_back({std::move(path), std::move(done)});
+}
+
+void RenderSystem::add(MeshRenderer& r) { addTo(meshRenderers_, r, r.slot_); }
+void RenderSystem::remove(MeshRenderer& r) { removeFrom(meshRenderers_, r, r.slot_); }
+void RenderSystem::add(ParticleEmitter& e) { addTo(emitters_, e, e.slot_); }
+void RenderSystem::remove(ParticleEmitter& e) { removeFrom(emitters_, e, e.slot_); }
+void RenderSystem::add(BlobShadow& s) { addTo(shadows_, s, s.slot_); }
+void RenderSystem::remove(BlobShadow& s) { removeFrom(shadows_, s, s.slot_); }
+void RenderSystem::add(DirectionalLight& l) { lights_.push_back(&l); }
+void RenderSystem::remove(DirectionalLight& l) { lights_.erase(std::remove(lights_.begin(), lights_.end(), &l), lights_.end()); }
+
+uint32_t RenderSystem::addBatch(std::unique_ptr<StaticBatch> batch) {
+  batch->id = nextBatchId_++;
+  const uint32_t id = batch->id;
+  batches_.push_back(std::move(batch));
+  return id;
+}
+
+void RenderSystem::animationStage(float frameTime) {
+  for (ParticleEmitter* e : emitters_) e->simulate(frameTime);
+}
+
+bool RenderSystem::push(const Mesh* mesh, const Material* material, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame,
+                        const SceneObject* source, uint32_t firstIndex, uint32_t indexCount, const SkinPose* skin) {
+  if (!mesh || mesh->indices.empty()) return false;
+  if (!material) material = &Material::defaultMaterial();
+  DrawItem item;
+  item.mesh = mesh;
+  item.material = material;
+  item.model = model;
+  item.firstIndex = firstIndex;
+  item.indexCount = indexCount ? indexCount : static_cast<uint32_t>(mesh->indices.size()) - firstIndex;
+  item.skin = skin;
+  item.source = source;
+  item.depth = -(frame.view * Vec4(worldBounds.center(), 1.0f)).z;
+  if (material->transparent) {
+    item.pass = RenderPass::Transparent;
+    transparent_.push_back(item);
+  } else {
+    item.pass = RenderPass::Opaque;
+    item.sortKey = (static_cast<uint64_t>(material->id()) << 32) | floatKey(item.depth);
+    opaque_.push_back(item);
+  }
+  return true;
+}
+
+void RenderSystem::gather(const FrameSetup& frame) {
+  opaque_.clear();
+  transparent_.clear();
+  frustumPlanes(frame.viewProjection, frustum_);
+
+  for (MeshRenderer* r : meshRenderers_) {
+    if (r->isBatched() || !r->mesh) continue;
+    const Mat4& model = r->transform().localToWorld();
+    const Bounds b = r->mesh->bounds().transformed(model);
+    if (!insideFrustum(frustum_, b)) continue;
+    push(r->mesh.get(), r->material(), model, b, frame, &r->object());
+  }
+
+  // Batches: one draw while every member shows, otherwise the runs between the hidden ones.
+  for (size_t i = 0; i < batches_.size();) {
+    StaticBatch& batch = *batches_[i];
+    if (!batch.root) {
+      for (auto& m : batch.members)
+        if (MeshRenderer* r = m.renderer.get(); r && r->batch_ == batch.id) r->batch_ = 0;
+      batches_[i] = std::move(batches_.back());
+      batches_.pop_back();
+      continue;
+    }
+    ++i;
+    if (!insideFrustum(frustum_, batch.mesh->bounds())) continue;
+    uint32_t runStart = 0, runCount = 0;
+    for (const auto& m : batch.members) {
+      const MeshRenderer* r = m.renderer.get();
+      const bool shows = r && r->batch_ == batch.id && r->isActiveAndEnabled();
+      if (shows && runCount && runStart + runCount == m.firstIndex) {
+        runCount += m.indexCount;
+      } else {
+        if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), batch.mesh->bounds(), frame, nullptr, runStart, runCount);
+        runCount = 0;
+        if (shows) {
+          runStart = m.firstIndex;
+          runCount = m.indexCount;
+        }
+      }
+    }
+    if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), batch.mesh->bounds(), frame, nullptr, runStart, runCount);
+  }
+
+  gatherSkinned(frame);
+
+  const Vec3 right(frame.view[0][0], frame.view[1][0], frame.view[2][0]);
+  const Vec3 up(frame.view[0][1], frame.view[1][1], frame.view[2][1]);
+  for (ParticleEmitter* e : emitters_) {
+    if (e->aliveCount() == 0) continue;
+    e->buildMesh(e->mesh_, right, up);
+    push(&e->mesh_, e->material ? e->material : &particleMaterial_, Mat4(1.0f), e->mesh_.bounds(), frame, &e->object());
+  }
+
+  gatherShadows(frame);
+}
+
+const Mesh* RenderSystem::meshOf(const SkinnedMeshRenderer& r) {
+  const SkinnedMesh* src = r.sharedMesh();
+  if (!src) return nullptr;
+  auto& slot = skinnedMeshes_[src];
+  if (!slot) {
+    auto m = std::make_unique<Mesh>();
+    m->name = src->name;
+    m->positions = src->positions;
+    m->normals = src->normals;
+    m->colors.reserve(src->colors.size());
+    for (const Vec4& c : src->colors) m->colors.emplace_back(c);
+    m->uvs = src->uvs;
+    m->indices = src->indices;
+    m->joints.reserve(src->joints.size());
+    for (const auto& j : src->joints) m->joints.emplace_back(j[0], j[1], j[2], j[3]);
+    m->weights = src->weights;
+    for (const BlendShape& b : src->blendShapes) m->morphs.push_back({b.name, b.positionDeltas, b.normalDeltas});
+    if (m->normals.size() != m->positions.size()) m->recalculateNormals();
+    m->changed();
+    slot = std::move(m);
+  }
+  return slot.get();
+}
+
+void RenderSystem::gatherSkinned(const FrameSetup& frame) {
+  // Skinned renderers belong to the animation service and do not register here: find them. A
+  // type comparison a component keeps the walk cheap.
+  skinnedFound_.clear();
+  struct Walk {
+    static void run(SceneObject& o, std::vector<SkinnedMeshRenderer*>& out) {
+      if (!o.activeInHierarchy()) return;
+      for (auto& c : o.components())
+        if (typeid(*c) == typeid(SkinnedMeshRenderer) && c->isActiveAndEnabled()) out.push_back(static_cast<SkinnedMeshRenderer*>(c.get()));
+      for (Transform* child : o.transform().children()) run(child->object(), out);
+    }
+  };
+  for (const auto& scene : world_.scenes().loaded())
+    for (SceneObject* root : scene->roots()) Walk::run(*root, skinnedFound_);
+  if (skinnedFound_.empty()) return;
+
+  if (jointScratch_.size() < skinnedFound_.size()) {
+    jointScratch_.resize(skinnedFound_.size());
+    morphScratch_.resize(skinnedFound_.size());
+  }
+  poses_.resize(skinnedFound_.size());
+  for (size_t i = 0; i < skinnedFound_.size(); ++i) {
+    SkinnedMeshRenderer& r = *skinnedFound_[i];
+    const Mesh* mesh = meshOf(r);
+    if (!mesh) continue;
+    SkinPose& pose = poses_[i];
+    pose = {};
+    if (mesh->isSkinned() && r.skeleton()) {
+      r.jointMatrices(jointScratch_[i]);
+      pose.joints = jointScratch_[i].data();
+      pose.jointCount = static_cast<int>(jointScratch_[i].size());
+    }
+    auto& weights = morphScratch_[i];
+    weights.resize(mesh->morphs.size());
+    for (size_t k = 0; k < weights.size(); ++k) weights[k] = r.blendShapeWeight(static_cast<int>(k)) / 100.0f;
+    pose.morphWeights = weights.data();
+    pose.morphCount = static_cast<int>(weights.size());
+    const SkinMaterial* sm = r.object().getComponent<SkinMaterial>();
+    const Mat4& model = r.transform().localToWorld();
+    // Bones move the vertices about; the bind-pose bounds, doubled, are a fair guess for sorting.
+    Bounds b = mesh->bounds();
+    const Vec3 c = b.center(), e = b.extents() * 2.0f;
+    b = Bounds{c - e, c + e}.transformed(model);
+    push(mesh, sm && sm->material ? sm->material : nullptr, model, b, frame, &r.object(), 0, 0, &pose);
+  }
+}
+
+void RenderSystem::gatherShadows(const FrameSetup& frame) {
+  if (shadows_.empty()) return;
+  constexpr int kRim = 16;
+  shadowMesh_.positions.clear();
+  shadowMesh_.colors.clear();
+  shadowMesh_.indices.clear();
+  shadowMesh_.normals.clear();
+  shadowMesh_.uvs.clear();
+  const auto& probe = BlobShadow::groundProbe();
+  for (BlobShadow* s : shadows_) {
+    const Vec3 p = s->transform().position();
+    float ground = s->groundHeight;
+    if (probe) {
+      float found = 0;
+      if (probe(p, found)) ground = found;
+    }
+    const float height = std::max(p.y - ground, 0.0f);
+    const float fade = s->fadeHeight > 0 ? clamp01(1.0f - height / s->fadeHeight) : 1.0f;
+    if (fade <= 0) continue;
+    const Vec3 scale = s->transform().lossyScale();
+    const float radius = s->radius * std::max(std::fabs(scale.x), std::fabs(scale.z)) * (0.5f + 0.5f * fade);
+    const Vec3 centre(p.x, ground + 0.02f, p.z);
+    const auto base = static_cast<uint32_t>(shadowMesh_.positions.size());
+    shadowMesh_.positions.push_back(centre);
+    shadowMesh_.colors.push_back(Color(0, 0, 0, s->opacity * fade));
+    for (int k = 0; k < kRim; ++k) {
+      const float a = 2.0f * kPi * static_cast<float>(k) / kRim;
+      shadowMesh_.positions.push_back(centre + Vec3(std::cos(a), 0, std::sin(a)) * radius);
+      shadowMesh_.colors.push_back(Color(0, 0, 0, 0));
+    }
+    for (uint32_t k = 0; k < kRim; ++k) {
+      shadowMesh_.indices.push_back(base);
+      shadowMesh_.indices.push_back(base + 1 + (k + 1) % kRim);
+      shadowMesh_.indices.push_back(base + 1 + k);
+    }
+  }
+  shadowMesh_.changed();
+  if (push(&shadowMesh_, &shadowMaterial_, Mat4(1.0f), shadowMesh_.bounds(), frame, nullptr))
+    transparent_.back().depth = 1e30f;  // ground decals go under every other transparent
+}
+
+void RenderSystem::renderStage() {
+  ui::UiSystem& ui = ui::UiSystem::of(world_);
+  if (!renderer_->drawsFrames()) {
+    ui.setCollectImmediate(false);
+    stats_ = {};
+    std::vector<Shot> shots;
+    shots.swap(shots_);
+    for (Shot& s : shots)
+      if (s.done) s.done("no renderer draws frames in this run");
+    return;
+  }
+  FrameSetup f;
+  f.width = viewportWidth();
+  f.height = viewportHeight();
+  const float aspect = f.height > 0 ? static_cast<float>(f.width) / static_cast<float>(f.height) : 1.0f;
+  f.clearColor = clearColor;
+  if (render::Camera* cam = camera()) {
+    f.view = render::cameraView(*cam);
+    f.projection = render::cameraProjection(*cam, aspect);
+    f.cameraPosition = cam->transform().position();
+    f.clearColor = render::cameraBackground(*cam);
+  } else {
+    f.view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::translate(Mat4(1.0f), Vec3(0, -1, 5));
+    f.projection = glm::perspective(60.0f * kDeg2Rad, aspect, 0.3f, 500.0f);
+  }
+  f.viewProjection = f.projection * f.view;
+  f.lightDirection = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
+  for (DirectionalLight* l : lights_) {
+    if (!l->isActiveAndEnabled()) continue;
+    f.lightDirection = l->transform().forward();
+    f.lightColor = Color(l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1);
+    f.ambient = l->ambient;
+    break;
+  }
+
+  gather(f);
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+  std::stable_sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+  building_ = {};
+  renderer_->beginFrame(f);
+  frameOpen_ = true;
+  for (const auto* list : {&opaque_, &transparent_})
+    for (const DrawItem& item : *list) {
+      renderer_->draw(item);
+      ++building_.drawCalls;
+      building_.triangles += static_cast<int>(item.indexCount / 3);
+    }
+  ui_.clear();
+  ui.build(ui_, f.viewProjection, f.width, f.height);
+  if (!ui_.empty()) {
+    renderer_->drawUi(ui_);
+    building_.drawCalls += static_cast<int>(ui_.batches().size());
+    building_.triangles += static_cast<int>(ui_.indices().size() / 3);
+  }
+  ui.immediate().clear();
+  ui.setCollectImmediate(true);
+}
+
+void RenderSystem::finishFrame() {
+  if (!frameOpen_) return;
+  frameOpen_ = false;
+  ui::UiSystem& ui = ui::UiSystem::of(world_);
+  ui::UiDrawList& labels = ui.immediate();
+  if (!labels.empty()) {
+    renderer_->drawUi(labels);
+    building_.drawCalls += static_cast<int>(labels.batches().size());
+    building_.triangles += static_cast<int>(labels.indices().size() / 3);
+  }
+  renderer_->endFrame();
+  labels.clear();
+  stats_ = building_;
+  std::vector<Shot> shots;
+  shots.swap(shots_);
+  for (Shot& s : shots) {
+    std::string error;
+    if (!renderer_->captureFrame(s.path, &error) && error.empty()) error = "the frame could not be read";
+    if (s.done) s.done(error);
+  }
+}
+
+void RenderSystem::shutdown() {
+  endOfFrame_.stop();
+  meshRenderers_.clear();
+  emitters_.clear();
+  shadows_.clear();
+  lights_.clear();
+  batches_.clear();
+  opaque_.clear();
+  transparent_.clear();
+  camera_.reset();
+  foundCamera_.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// Static batching: meshes that never move are baked into world space and merged per material into
+// shared vertex and index buffers, so a track of hundreds of pieces is a handful of draws. Each
+// merged renderer keeps its index range: while all are visible the batch is one draw; hidden ones
+// split it into the runs between them. A merged renderer whose material is replaced leaves the
+// batch and draws alone.
+#include <memory>
+#include <vector>
+
+#include "engine/render/components.h"
+#include "engine/scene/handle.h"
+
+namespace engine {
+
+class SceneObject;
+
+struct StaticBatch {
+  uint32_t id = 0;
+  std::shared_ptr<Mesh> mesh;
+  Material* material = nullptr;
+  Ref<SceneObject> root;
+  struct Member {
+    Ref<MeshRenderer> renderer;
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+  };
+  std::vector<Member> members;
+};
+
+class StaticBatching {
+ public:
+  // Merges the mesh renderers of static objects at and below `root`. Returns the batches made.
+  static int combine(SceneObject& root);
+  // Merges the mesh renderers of these objects (marking them static), kept with `root`: the
+  // batches go when it does.
+  static int combine(const std::vector<SceneObject*>& objects, SceneObject& root);
+};
+
+}  // namespace engine
