@@ -1,0 +1,24 @@
+#include "game/player/config_check.h"
+
+#include <string>
+
+#include "engine/platform/log.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene_object.h"
+
+namespace game {
+
+bool CheckConfigured(const engine::Component& component, const char* typeName,
+                     std::initializer_list<std::pair<const char*, bool>> fields) {
+  std::string missing;
+  for (const auto& [name, set] : fields) {
+    if (set) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  }
+  if (missing.empty()) return true;
+  engine::log::error("\"" + component.object().path() + "\": " + typeName + " is missing " + missing);
+  return false;
+}
+
+}  // namespace game

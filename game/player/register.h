@@ -1,0 +1,12 @@
+#pragma once
+// Registers the player's components and the touch reader asset with their configured fields and
+// their operations callable by name. Safe to call more than once.
+namespace engine {
+class TypeRegistry;
+}
+
+namespace game {
+
+void registerPlayerTypes(engine::TypeRegistry& registry);
+
+}  // namespace game
