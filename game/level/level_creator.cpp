@@ -7,13 +7,13 @@
 
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
+#include "engine/render/static_batching.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "game/combat/enemy.h"
 #include "game/combat/enemy_holder.h"
 #include "game/core/extensions.h"
 #include "game/level/enemy_plan.h"
-#include "game/level/static_batching.h"
 
 namespace game {
 
@@ -75,7 +75,7 @@ void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level) {
   SetEnemyLevels();
   _currentLength->Value(_startOffset + level.ZEnd);
   // A premade track is one authored whole: the batcher finds its static parts itself.
-  batching::combine(object());
+  engine::StaticBatching::combine(object());
   _levelGenerated->Invoke();
 }
 
@@ -140,7 +140,7 @@ void LevelCreator::GenerateRandomLevel() {
   SetEnemyLevels();
 
   for (engine::SceneObject* o : statics) o->setName(o->name() + " BATCHED");
-  batching::combine(statics, object());
+  engine::StaticBatching::combine(statics, object());
   _levelGenerated->Invoke();
 }
 
