@@ -491,6 +491,8 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   glBindVertexArray(0);
 }
 
+void glContextLost() { gLiveEpoch = 0; }
+
 GlRenderer::~GlRenderer() {
   Impl& d = *impl_;
   if (gLiveEpoch == d.epoch) {

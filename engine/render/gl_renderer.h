@@ -38,6 +38,11 @@ class GlRenderer final : public Renderer {
   std::string name_;
 };
 
+// The context that GPU objects were made in is going away: everything made so far is forgotten,
+// never deleted (there is nothing to delete it in). The window and the offscreen context call it
+// before they destroy their context, so renderers and meshes may die in any order after.
+void glContextLost();
+
 // Writes RGBA8 pixels (bottom row first) as a PNG, through a temporary file renamed into place so
 // a failed write never leaves half a file. Returns false with a reason.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaBottomUp, std::string* error);

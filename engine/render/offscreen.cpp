@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "engine/render/gl_renderer.h"
+
 namespace engine {
 
 struct OffscreenContext::Impl {
@@ -48,6 +50,7 @@ OffscreenContext::OffscreenContext(int width, int height) : impl_(std::make_uniq
 }
 
 OffscreenContext::~OffscreenContext() {
+  glContextLost();
   if (impl_->context != EGL_NO_CONTEXT) {
     makeCurrent();
     glDeleteFramebuffers(1, &impl_->fbo);

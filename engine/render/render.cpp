@@ -54,6 +54,7 @@ MeshPtr meshFromModel(const std::string& reference) {
   m->uvs = src.uvs;
   m->indices = src.indices;
   if (m->normals.size() != m->positions.size()) m->recalculateNormals();
+  orientToNormals(*m);
   m->changed();
   cache[reference] = m;
   return m;
@@ -133,6 +134,7 @@ void registerRenderTypes(TypeRegistry& r) {
       .field("color", &DirectionalLight::color)
       .field("intensity", &DirectionalLight::intensity)
       .field("ambient", &DirectionalLight::ambient);
+  r.component<StaticBatchRoot>("StaticBatchRoot");
   r.component<SkinMaterial>("SkinMaterial").field("material", &SkinMaterial::material);
   r.component<BlobShadow>("BlobShadow")
       .field("radius", &BlobShadow::radius)

@@ -270,6 +270,8 @@ const Mesh* RenderSystem::meshOf(const SkinnedMeshRenderer& r) {
     m->weights = src->weights;
     for (const BlendShape& b : src->blendShapes) m->morphs.push_back({b.name, b.positionDeltas, b.normalDeltas});
     if (m->normals.size() != m->positions.size()) m->recalculateNormals();
+    // Model files may come in either handedness; the normals say which side is out.
+    orientToNormals(*m);
     m->changed();
     slot = std::move(m);
   }

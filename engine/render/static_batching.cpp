@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/render/render_system.h"
+#include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
@@ -95,5 +96,7 @@ int StaticBatching::combine(const std::vector<SceneObject*>& objects, SceneObjec
   }
   return merge(found, root);
 }
+
+void StaticBatchRoot::firstFrame() { StaticBatching::combine(object()); }
 
 }  // namespace engine

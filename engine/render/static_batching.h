@@ -36,4 +36,11 @@ class StaticBatching {
   static int combine(const std::vector<SceneObject*>& objects, SceneObject& root);
 };
 
+// Merges the static mesh renderers below its object once the scene is built (in its first frame),
+// so a scene file gets batching by naming it on the track's root.
+class StaticBatchRoot : public Component {
+ public:
+  void firstFrame() override;
+};
+
 }  // namespace engine

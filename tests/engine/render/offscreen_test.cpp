@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <stb/stb_image.h>
+
+#include "engine/anim/anim.h"
+#include "engine/data/content.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "support/test_world.h"
+
+using namespace engine;
+using engine::testing::TestWorld;
+
+namespace {
+
+constexpr int kWidth = 270, kHeight = 480;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // top row first, as PNG has it
+  bool load(const std::string& path) {
+    int n = 0;
+    stbi_set_flip_vertically_on_load(0);
+    unsigned char* p = stbi_load(path.c_str(), &width, &height, &n, 4);
+    if (!p) return false;
+    rgba.assign(p, p + static_cast<size_t>(width) * height * 4);
+    stbi_image_free(p);
+    return true;
+  }
+  const uint8_t* at(int x, int yFromBottom) const { return &rgba[(static_cast<size_t>(height - 1 - yFromBottom) * width + x) * 4]; }
+};
+
+std::string shotPath(const char* name) { return (std::filesystem::path(BD_BINARY_DIR) / name).string(); }
+
+class Offscreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    context = OffscreenContext::tryCreate(kWidth, kHeight, &why);
+    // Only a machine without any way to make a GL context skips: no EGL, or no surfaceless Mesa.
+    if (!context) GTEST_SKIP() << "no offscreen OpenGL context: " << why;
+    auto gl = std::make_unique<GlRenderer>();
+    gl->setTarget(context->framebuffer());
+    RenderSystem& rs = RenderSystem::of(w.world);
+    rs.setRenderer(std::move(gl));
+    rs.setViewport(kWidth, kHeight);
+    Screen::setSize(kWidth, kHeight);
+  }
+  void TearDown() override { Screen::setSize(540, 960); }
+
+  std::string capture(const char* name) {
+    const std::string path = shotPath(name);
+    std::string error = "not called";
+    RenderSystem::of(w.world).requestScreenshot(path, [&](const std::string& e) { error = e; });
+    w.frame();
+    EXPECT_EQ(error, "");
+    return path;
+  }
+
+  // The world (and its renderer) goes first, while the context still exists.
+  std::unique_ptr<OffscreenContext> context;
+  TestWorld w;
+};
+
+TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
+  auto& registry = TypeRegistry::global();
+  content::registerEngineTypes(registry);
+  registerRenderTypes(registry);
+  registerUiTypes(registry);
+  registerAnimTypes(registry);
+  content::setRoot(std::filesystem::path(BD_SOURCE_DIR) / "content");
+  auto list = content::SceneList::load();
+  const int index = list->indexOf("showcase");
+  w.world.scenes().setSource(list);
+  Scene& scene = w.world.scenes().loadNow(index);
+
+  w.frames(3);
+  Image first;
+  ASSERT_TRUE(first.load(capture("showcase_a.png")));
+  ASSERT_EQ(first.width, kWidth);
+  ASSERT_EQ(first.height, kHeight);
+  // Not blank: a frame of sky, ground, track, figure and UI has many colours.
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i < first.rgba.size(); i += 4 * 97) seen.push_back(first.rgba[i] | first.rgba[i + 1] << 8 | first.rgba[i + 2] << 16);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 40);
+  EXPECT_LT(RenderSystem::of(w.world).lastFrameStats().drawCalls, 30) << "the track should be batched";
+
+  // The sparks would change pixels by themselves; without them, only the figure moves.
+  scene.find("Sparks")->setActive(false);
+  Image before, after;
+  ASSERT_TRUE(before.load(capture("showcase_b.png")));
+  w.frames(24);  // 0.4 s: a quarter of the loop, arms swung through
+  ASSERT_TRUE(after.load(capture("showcase_c.png")));
+
+  // Where the figure stands on screen.
+  render::Camera* cam = RenderSystem::of(w.world).camera();
+  ASSERT_NE(cam, nullptr);
+  const Mat4 vp = render::cameraProjection(*cam, float(kWidth) / kHeight) * render::cameraView(*cam);
+  auto toScreen = [&](Vec3 p) {
+    const Vec4 c = vp * Vec4(p, 1);
+    return Vec2((c.x / c.w * 0.5f + 0.5f) * kWidth, (c.y / c.w * 0.5f + 0.5f) * kHeight);
+  };
+  const Vec2 lo = toScreen({-0.8f, 0.0f, 1.2f}), hi = toScreen({0.8f, 2.3f, 1.2f});
+  int changed = 0, figurePixels = 0;
+  for (int y = int(lo.y); y < int(hi.y); ++y)
+    for (int x = int(lo.x); x < int(hi.x); ++x) {
+      ++figurePixels;
+      const uint8_t *a = before.at(x, y), *b = after.at(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) ++changed;
+    }
+  EXPECT_GT(figurePixels, 500);
+  EXPECT_GT(changed, figurePixels / 50) << "the figure's pixels should change as it animates";
+
+  // Outside the figure, nothing moves.
+  int elsewhere = 0;
+  for (int y = 0; y < kHeight; y += 3)
+    for (int x = 0; x < int(lo.x) - 8; x += 3) {
+      const uint8_t *a = before.at(x, y), *b = after.at(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) ++elsewhere;
+    }
+  EXPECT_EQ(elsewhere, 0);
+}
+
+}  // namespace
