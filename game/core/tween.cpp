@@ -1,0 +1,170 @@
+#include "game/core/tween.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/log.h"
+#include "engine/platform/random.h"
+#include "engine/scene/world.h"
+#include "game/core/service_routine.h"
+
+namespace Quellan {
+
+namespace {
+
+constexpr int kFirstId = 100000;
+constexpr int kIdEnd = 999999;  // excluded
+
+void resetState();
+
+struct State {
+  // Shared, so an entry that a callback stops or that finishes stays valid while its own
+  // callbacks still run; oldest first.
+  std::vector<std::shared_ptr<TweenData>> _tweens;
+  bool _working = false;
+  uint64_t generation = 0;
+  detail::ServiceRunner runner{&resetState};
+};
+
+State& state() {
+  static State* s = new State;  // never destroyed: see game_timer.cpp
+  return *s;
+}
+
+void resetState() {
+  State& s = state();
+  s._tweens.clear();
+  s._working = false;
+  ++s.generation;
+}
+
+struct WorkingMark {
+  uint64_t generation;
+  ~WorkingMark() {
+    if (state().generation == generation) state()._working = false;
+  }
+};
+
+std::string describe(const TweenData& t, const char* callback) { return "tween " + std::to_string(t.ID) + ": " + callback; }
+
+engine::Routine work(engine::World& world, uint64_t generation) {
+  State& s = state();
+  if (s._working) co_return;
+  s._working = true;
+  WorkingMark mark{generation};
+  const engine::Clock& clock = world.clock();
+  std::vector<std::shared_ptr<TweenData>> pass;
+  for (;;) {
+    if (s.generation != generation || s._tweens.empty()) co_return;
+    // Only the tweens there at the start of the pass, newest first; each is looked up again
+    // before its visit, because a callback may have stopped it.
+    pass.assign(s._tweens.begin(), s._tweens.end());
+    for (auto it = pass.rbegin(); it != pass.rend(); ++it) {
+      const std::shared_ptr<TweenData>& t = *it;
+      auto at = std::find(s._tweens.begin(), s._tweens.end(), t);
+      if (at == s._tweens.end()) continue;
+      const float now = clock.realTime();
+      if (t->Duration <= 0 || now > t->End()) {
+        // Out of the list first: whatever the last callbacks do, this tween is over.
+        s._tweens.erase(at);
+        detail::runGuarded([&] { return describe(*t, "OnStep"); }, t->OnStep, t->To);
+        detail::runGuarded([&] { return describe(*t, "OnFinish"); }, t->OnFinish);
+      } else if (t->OnStep) {
+        detail::runGuarded([&] { return describe(*t, "OnStep"); }, [&] { t->OnStep(t->Operation(*t, clock.realTime())); });
+      }
+      if (s.generation != generation) co_return;
+    }
+    pass.clear();
+    co_await engine::NextFrame{};
+  }
+}
+
+engine::World* clockWorld() {
+  State& s = state();
+  if (s._working && s.runner.world()) return s.runner.world();
+  return engine::World::current();
+}
+
+bool idInUse(int id) {
+  const auto& tweens = state()._tweens;
+  return std::any_of(tweens.begin(), tweens.end(), [id](const auto& t) { return t->ID == id; });
+}
+
+// Draws the identifier and stamps the start; false when there is no clock to glide on.
+bool prepare(TweenData& d) {
+  engine::World* world = clockWorld();
+  if (!world) {
+    engine::log::error("a tween was not begun: no world is running");
+    return false;
+  }
+  // Redrawn while taken, so that stopping by identifier can never hit someone else's tween.
+  do {
+    d.ID = engine::random::range(kFirstId, kIdEnd);
+  } while (idInUse(d.ID));
+  d.Start = world->clock().realTime();
+  return true;
+}
+
+template <class V>
+V lerpOf(const TweenData& tween, float time) {
+  const V& from = std::get<V>(tween.From);
+  const V& to = std::get<V>(tween.To);
+  float t = tween.Duration > 0 ? (time - tween.Start) / tween.Duration : 1.0f;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return from + (to - from) * t;
+}
+
+}  // namespace
+
+TweenValue TweenOps::FloatLerp(const TweenData& tween, float time) { return lerpOf<float>(tween, time); }
+TweenValue TweenOps::ColorLerp(const TweenData& tween, float time) { return lerpOf<engine::Vec4>(tween, time); }
+TweenValue TweenOps::Vector2Lerp(const TweenData& tween, float time) { return lerpOf<engine::Vec2>(tween, time); }
+TweenValue TweenOps::Vector3Lerp(const TweenData& tween, float time) { return lerpOf<engine::Vec3>(tween, time); }
+
+int Tween::Lerp(float from, float to, float duration, std::function<void(float)> onStep, std::function<void()> onFinish) {
+  TweenData d;
+  d.From = from;
+  d.To = to;
+  d.Duration = duration;
+  if (onStep) d.OnStep = [f = std::move(onStep)](const TweenValue& v) { f(std::get<float>(v)); };
+  d.OnFinish = std::move(onFinish);
+  d.Operation = &TweenOps::FloatLerp;
+  if (!prepare(d)) return -1;
+  const int id = d.ID;
+  AddTween(std::move(d));
+  return id;
+}
+
+int Tween::Lerp(const engine::Vec4& from, const engine::Vec4& to, float duration, std::function<void(const engine::Vec4&)> onStep,
+                std::function<void()> onFinish) {
+  TweenData d;
+  d.From = from;
+  d.To = to;
+  d.Duration = duration;
+  if (onStep) d.OnStep = [f = std::move(onStep)](const TweenValue& v) { f(std::get<engine::Vec4>(v)); };
+  d.OnFinish = std::move(onFinish);
+  d.Operation = &TweenOps::ColorLerp;
+  if (!prepare(d)) return -1;
+  const int id = d.ID;
+  AddTween(std::move(d));
+  return id;
+}
+
+bool Tween::StopTween(int ID) {
+  auto& tweens = state()._tweens;
+  auto it = std::find_if(tweens.begin(), tweens.end(), [ID](const auto& t) { return t->ID == ID; });
+  if (it == tweens.end()) return false;
+  tweens.erase(it);
+  return true;
+}
+
+void Tween::AddTween(TweenData data) {
+  State& s = state();
+  s._tweens.push_back(std::make_shared<TweenData>(std::move(data)));
+  if (!s._working) s.runner.start(work(*clockWorld(), s.generation));
+}
+
+}  // namespace Quellan
