@@ -5,7 +5,10 @@
 
 #include <stdexcept>
 
+#include "engine/input/touch_screen.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/screen.h"
 
 namespace engine {
 
@@ -74,6 +77,18 @@ std::unique_ptr<OffscreenContext> OffscreenContext::tryCreate(int width, int hei
 void OffscreenContext::makeCurrent() {
   if (!eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->context))
     throw std::runtime_error(eglErrorText("the offscreen context would not become current"));
+}
+
+void OffscreenContext::attach(World& world) {
+  makeCurrent();
+  auto renderer = std::make_unique<GlRenderer>();
+  renderer->setTarget(impl_->fbo);
+  RenderSystem& rs = RenderSystem::of(world);
+  rs.setRenderer(std::move(renderer));
+  rs.setViewport(width_, height_);
+  Screen::setSize(width_, height_);
+  TouchScreen::of(world).setScreenSize(width_, height_);
+  connectTouchToUi(world);
 }
 
 unsigned OffscreenContext::framebuffer() const { return impl_->fbo; }

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class World;
+
 class OffscreenContext {
  public:
   // Creates the context, makes it current and binds a width × height colour and depth target.
@@ -30,6 +32,10 @@ class OffscreenContext {
   // Resizes the target (the context stays).
   void resize(int width, int height);
   void makeCurrent();
+
+  // Puts an OpenGL renderer on the world's render system drawing into this target, and sizes the
+  // screen for the UI and the touch screen to match (touches still come from scripted input).
+  void attach(World& world);
 
  private:
   struct Impl;
