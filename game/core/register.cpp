@@ -2,6 +2,7 @@
 
 #include "engine/data/registry.h"
 #include "game/core/channels.h"
+#include "game/core/relays.h"
 #include "game/core/variables.h"
 
 namespace game {
@@ -9,6 +10,7 @@ namespace game {
 void registerCoreTypes(engine::TypeRegistry& registry) {
   Quellan::registerVariableTypes(registry);
   registerChannelTypes(registry);
+  registerRelayTypes(registry);
 }
 
 }  // namespace game
