@@ -125,7 +125,9 @@ TEST_F(Tweens, CallbacksThatStopOtherTweensLoseNothingElse) {
   ids["b"] = Tween::Lerp(0, 1, 10, noteStep("b"));
   ids["c"] = Tween::Lerp(0, 1, 10, [&](float v) {
     log.push_back("c=" + std::to_string(v));
-    if (stopNow) EXPECT_TRUE(Tween::StopTween(ids["a"]));
+    if (stopNow) {
+      EXPECT_TRUE(Tween::StopTween(ids["a"]));
+    }
   });
   world.frame(kDt);
   log.clear();
