@@ -265,3 +265,21 @@ TEST(TimerWorlds, TimersEndWithTheWorldThatRanThem) {
   EXPECT_THAT(log, ElementsAre("fresh@0.250000")) << "idle again, so the first pass ran at once";
   GameTimer::CancleTimer("Force Reduce");  // gone with its world: nothing to cancel
 }
+
+TEST_F(Timers, RoutineStoppedFromOutsideLeavesTheServiceReadyToStartAgain) {
+  GameTimer::CreateTimer("long", 10, {}, noteTick("long"));
+  world.world.routines().stopAll();
+  world.frame(kDt);
+  GameTimer::CreateTimer("next", 10, {}, noteTick("next"));
+  EXPECT_THAT(log, ElementsAre("long@0.000000", "long@0.125000", "next@0.125000")) << "a new routine at once, the old timer kept";
+}
+
+TEST(TimerWorlds, CreatingWithoutAWorldIsReported) {
+  ASSERT_EQ(engine::World::current(), nullptr);
+  coretest::LogCapture errors;
+  bool called = false;
+  GameTimer::CreateTimer("orphan", 0, [&] { called = true; });
+  GameTimer::CancleTimer("orphan");
+  EXPECT_FALSE(called);
+  EXPECT_THAT(errors.errors, ElementsAre("timer \"orphan\" was not created: no world is running"));
+}

@@ -230,3 +230,20 @@ TEST_F(Tweens, ColourAndVectorOperationsInterpolateEachComponentAndClamp) {
                                    engine::Vec4(0.75f, 0.75f, 0.75f, 0), engine::Vec4(1, 1, 1, 0), engine::Vec4(1, 1, 1, 0)));
   EXPECT_THAT(log, ElementsAre("faded"));
 }
+
+TEST_F(Tweens, RoutineStoppedFromOutsideLeavesTheServiceReadyToStartAgain) {
+  Tween::Lerp(0, 1, 10, noteStep("long"));
+  world.world.routines().stopAll();
+  world.frame(kDt);
+  Tween::Lerp(0, 1, 10, noteStep("next"));
+  EXPECT_THAT(log, ElementsAre("long=0.000000", "next=0.000000", "long=0.025000")) << "a new routine at once, the old tween kept";
+}
+
+TEST(TweenWorlds, BeginningWithoutAWorldIsReported) {
+  ASSERT_EQ(engine::World::current(), nullptr);
+  coretest::LogCapture errors;
+  bool stepped = false;
+  EXPECT_EQ(Tween::Lerp(0, 1, 1, [&](float) { stepped = true; }), -1);
+  EXPECT_FALSE(stepped);
+  EXPECT_THAT(errors.errors, ElementsAre("a tween was not begun: no world is running"));
+}
