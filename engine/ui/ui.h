@@ -5,6 +5,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/color.h"
+#include "engine/ui/font.h"
 #include "engine/ui/image.h"
 #include "engine/ui/number_format.h"
 #include "engine/ui/screen.h"

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/input/touch_screen.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "render_fixture.h"
@@ -133,6 +134,113 @@ TEST(RenderSystem, NullRendererDrawsAndCountsNothing) {
   EXPECT_TRUE(RenderSystem::of(w.world).lastOpaque().empty());
   EXPECT_TRUE(reported);
   EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParticleEmitter, BurstRatePoolStopAndScaleFromTheTransform) {
+  TestWorld w;
+  SceneObject& o = w.make("Sparks");
+  o.setActive(false);
+  auto& e = o.addComponent<ParticleEmitter>();
+  e.emissionRate = 30;
+  e.burstCount = 5;
+  e.lifetime = 1;
+  e.gravity = 0;
+  e.spread = 0;
+  e.startSpeed = 2;
+  e.maxParticles = 25;
+  o.setActive(true);  // plays on awake: the burst
+  EXPECT_TRUE(e.isPlaying());
+  EXPECT_EQ(e.aliveCount(), 5);
+  w.frames(30);  // half a second at 30 a second
+  EXPECT_NEAR(e.aliveCount(), 20, 1);
+  e.stop();
+  w.frames(61);  // stopped: the living finish their second, none come
+  EXPECT_EQ(e.aliveCount(), 0);
+
+  // The pool caps what lives at once.
+  e.lifetime = 10;
+  e.play();
+  w.frames(120);
+  EXPECT_EQ(e.aliveCount(), 25);
+  e.clear();
+
+  // Speed follows the lossy scale: twice the scale, twice as far in the same time.
+  e.stop();
+  e.setEmissionRate(0);
+  o.transform().setLocalScale(Vec3(2.0f));
+  e.play();
+  w.frames(30);
+  Mesh m;
+  e.buildMesh(m, {1, 0, 0}, {0, 1, 0});
+  ASSERT_EQ(m.vertexCount(), 5u * 7u);
+  for (size_t p = 0; p < 5; ++p) {
+    const float y = m.positions[p * 7].y;  // the centre of each: 0.5 s at 2 × (1.5..2.5) units a second
+    EXPECT_GE(y, 0.75f * 4 * 0.5f - 0.01f);
+    EXPECT_LE(y, 1.25f * 4 * 0.5f + 0.01f);
+  }
+}
+
+TEST(Content, MaterialsAndMeshesReadFromJsonAndBadOnesAreNamed) {
+  auto& r = TypeRegistry::global();
+  registerRenderTypes(r);
+  LoadContext ctx("content/assets/Sky.json");
+  Gradient g;
+  FieldCodec<Gradient>::read(Json::parse(R"(["#ffffff", "#000000"])"), g, ctx);
+  EXPECT_EQ(g.at(0.5f), Color(0.5f, 0.5f, 0.5f, 1));
+  MeshPtr mesh;
+  FieldCodec<MeshPtr>::read(Json::parse(R"({"primitive": "box", "size": [2, 1, 4]})"), mesh, ctx);
+  EXPECT_EQ(mesh->bounds().max, Vec3(1, 0.5f, 2));
+  EXPECT_EQ(mesh, primitives::box({2, 1, 4}));  // shared, not made again
+  struct Bad {
+    const char* json;
+    const char* says;
+  } cases[] = {
+      {R"(["#ffffff"])", "two or three colours"},
+      {R"(["#ffffff", "#000000", "#ff0000", "#00ff00"])", "two or three colours"},
+      {R"({"primitive": "box", "size": [0, 1, 1]})", "above 0"},
+      {R"({"primitive": "torus"})", "unknown primitive"},
+      {R"({"primitive": "sphere", "radius": 1, "colour": 2})", "unknown measure"},
+      {R"("teapot")", "neither a primitive"},
+      {R"("../outside.gltf")", "not a path below content/"},
+  };
+  for (const Bad& b : cases) {
+    try {
+      if (std::string(b.json).find('[') == 0) FieldCodec<Gradient>::read(Json::parse(b.json), g, ctx);
+      else FieldCodec<MeshPtr>::read(Json::parse(b.json), mesh, ctx);
+      ADD_FAILURE() << b.json << " was accepted";
+    } catch (const ContentError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(b.says)) << b.json;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("content/assets/Sky.json")) << b.json;
+    }
+  }
+}
+
+TEST(Button, TakesTouchesFromTheTouchScreen) {
+  TestWorld w;
+  connectTouchToUi(w.world);
+  SceneObject& canvas = w.make("HUD");
+  canvas.addComponent<ui::Canvas>();
+  SceneObject& b = w.make("Play", &canvas.transform());
+  auto& rect = b.addComponent<ui::UiRect>();
+  rect.size = {200, 100};  // centred on the 540 × 960 screen
+  int clicks = 0;
+  b.addComponent<ui::Button>().onClick.AddListener(Delegate<void()>::function([&] { ++clicks; }));
+  TouchScreen& touch = TouchScreen::of(w.world);
+  touch.fingerDown(1, 270, 480);
+  w.frame();
+  touch.fingerUp(1, 275, 470);
+  w.frame();
+  EXPECT_EQ(clicks, 1);
+  // The mouse is the primary finger too; released off the button it does nothing.
+  touch.mouseButton(true, 270, 480);
+  w.frame();
+  touch.mouseButton(false, 20, 20);
+  w.frame();
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
