@@ -1,6 +1,7 @@
 #include "engine/anim/skinned_mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/anim/animator.h"
@@ -138,31 +139,36 @@ void SkinnedMeshRenderer::skin(std::vector<Vec3>& outPositions, std::vector<Vec3
   }
 
   jointMatrices(jointScratch_);
-  normalScratch_.resize(jointScratch_.size());
-  // The inverse transpose keeps normals perpendicular under non-uniform scale.
-  for (size_t i = 0; i < jointScratch_.size(); ++i) normalScratch_[i] = glm::transpose(glm::inverse(glm::mat3(jointScratch_[i])));
   const size_t jointCount = jointScratch_.size();
+  normalScratch_.resize(jointCount);
+  // The inverse transpose keeps normals perpendicular under non-uniform scale.
+  for (size_t i = 0; i < jointCount; ++i) normalScratch_[i] = glm::transpose(glm::inverse(glm::mat3(jointScratch_[i])));
 
   for (size_t v = 0; v < n; ++v) {
     const auto& joint = m.joints[v];
     const Vec4& weight = m.weights[v];
-    const Vec4 p(outPositions[v], 1.0f);
-    Vec3 pos(0.0f), nrm(0.0f);
+    // Blending the matrices and transforming once is cheaper than transforming by each bone and
+    // blending the results; linear blending makes the two the same.
+    Mat4 blend(0.0f);
+    glm::mat3 normalBlend(0.0f);
     float total = 0;
     for (int k = 0; k < 4; ++k) {
       const float w = weight[k];
-      if (w <= 0.0f || joint[static_cast<size_t>(k)] >= jointCount) continue;
       const size_t j = joint[static_cast<size_t>(k)];
-      pos += w * Vec3(jointScratch_[j] * p);
-      if (hasNormals) nrm += w * (normalScratch_[j] * outNormals[v]);
+      if (w <= 0.0f || j >= jointCount) continue;
+      blend += w * jointScratch_[j];
+      normalBlend += w * normalScratch_[j];
       total += w;
     }
     // Weights from 8-bit exports rarely sum to exactly one; a vertex with none stays put.
     if (total <= 0.0f) continue;
-    outPositions[v] = pos / total;
+    // Reciprocals rather than divisions: those were most of this loop's time.
+    const Vec3 pos(blend * Vec4(outPositions[v], 1.0f));
+    outPositions[v] = total == 1.0f ? pos : pos * (1.0f / total);
     if (hasNormals) {
-      const float len = glm::length(nrm);
-      if (len > 0.0f) outNormals[v] = nrm / len;
+      const Vec3 nrm = normalBlend * outNormals[v];
+      const float len2 = glm::dot(nrm, nrm);
+      if (len2 > 0.0f) outNormals[v] = nrm * (1.0f / std::sqrt(len2));
     }
   }
 }

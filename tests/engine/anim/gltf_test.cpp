@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "anim_fixture.h"
+#include "engine/data/content.h"
 #include "engine/data/content_error.h"
 #include "support/temp_content.h"
 
@@ -195,6 +196,39 @@ TEST(Gltf, BuffersAreReadFromTheModelsFolderOnly) {
     EXPECT_THAT(e.what(), HasSubstr("content/models/sneaky.gltf"));
     EXPECT_THAT(e.what(), HasSubstr("from its own folder only"));
   }
+  models::clearCache();
+}
+
+TEST(Gltf, AConfiguredRendererFindsItsBonesByNameBelowItsAnimator) {
+  TempContent content;
+  static const bool registered = [] {
+    registerAnimTypes(TypeRegistry::global());
+    return true;
+  }();
+  (void)registered;
+  content.write("models/hero.gltf", rig().text());
+  models::clearCache();
+  TestWorld t;
+  LoadContext ctx("content/templates/hero.json");
+  SceneObject& hero = content::buildObject(Json::parse(R"({
+    "name": "Hero",
+    "components": [{"type": "Animator"}],
+    "children": [{"name": "Hips", "children": [{"name": "Spine"}]},
+                 {"name": "Model", "children": [{"name": "Body", "components": [{"type": "SkinnedMeshRenderer", "mesh": "models/hero.gltf#Body"}]}]}]})"),
+                                           t.scene(), nullptr, ctx);
+  ctx.runFixups();
+  t.scene().finishBuild(hero);
+  auto* renderer = hero.getComponentInChildren<SkinnedMeshRenderer>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(renderer->sharedMesh(), nullptr);
+  ASSERT_EQ(renderer->bones().size(), 2u);
+  EXPECT_EQ(renderer->bones()[0].get(), hero.transform().find("Hips"));
+  EXPECT_EQ(renderer->bones()[1].get(), hero.transform().find("Hips/Spine"));
+
+  LoadContext bad("content/templates/bad.json");
+  EXPECT_THAT([&] { content::buildObject(Json::parse(R"({"components": [{"type": "SkinnedMeshRenderer", "mesh": "models/hero.gltf#Head"}]})"),
+                                         t.scene(), nullptr, bad); },
+              ::testing::ThrowsMessage<ContentError>(HasSubstr("/components/0/mesh: the model content/models/hero.gltf has no node named \"Head\"")));
   models::clearCache();
 }
 
