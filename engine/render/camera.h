@@ -1,35 +1,23 @@
 #pragma once
-// The camera the frame is drawn from. The Camera component and its projection belong to the
-// virtual camera service (engine/vcam); until it lands, this file carries a stand-in with the
-// fields content uses, registered as "Camera" only when nothing else took that name. Everything
-// in the renderer reaches the camera through render::Camera and the three functions below, so the
-// swap touches this file and camera.cpp only.
+// The camera the frame is drawn from is the virtual camera service's Camera (engine/vcam): it owns
+// the lens and the view. Everything in the renderer reaches it through render::Camera and the
+// functions below, so this file is the one place that knows its interface.
 #include "engine/platform/math.h"
-#include "engine/scene/component.h"
 #include "engine/ui/color.h"
+#include "engine/vcam/camera.h"
 
-namespace engine {
-class TypeRegistry;
-namespace render {
+namespace engine::render {
 
-class CameraStandIn : public Component {
- public:
-  float fieldOfView = 60;  // vertical, degrees
-  float nearClip = 0.3f;
-  float farClip = 500;
-  bool orthographic = false;
-  float orthographicSize = 5;  // half the view height, world units
-  Color backgroundColor = Color::hex(0x8fd3ff);
-};
-
-using Camera = CameraStandIn;
+using Camera = engine::Camera;
 
 // World to view space, looking down view space -z as GL wants (the engine's camera looks along
 // its own +z).
 Mat4 cameraView(const Camera& camera);
+// For the target being drawn, which is not always the screen the camera service knows (an
+// offscreen screenshot of another size).
 Mat4 cameraProjection(const Camera& camera, float aspect);
 Color cameraBackground(const Camera& camera);
-void registerCamera(TypeRegistry& r);
+// The camera to draw from when none was named: the main camera.
+Camera* mainCamera();
 
-}  // namespace render
-}  // namespace engine
+}  // namespace engine::render

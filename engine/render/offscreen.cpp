@@ -9,6 +9,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/screen.h"
+#include "engine/vcam/camera_system.h"
 
 namespace engine {
 
@@ -88,6 +89,7 @@ void OffscreenContext::attach(World& world) {
   rs.setViewport(width_, height_);
   Screen::setSize(width_, height_);
   TouchScreen::of(world).setScreenSize(width_, height_);
+  CameraSystem::of(world).setScreenSize(width_, height_);
   connectTouchToUi(world);
 }
 

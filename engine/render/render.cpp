@@ -125,7 +125,6 @@ void FieldCodec<MeshPtr>::read(const Json& j, MeshPtr& out, LoadContext& ctx) {
 void registerRenderTypes(TypeRegistry& r) {
   if (r.find("MeshRenderer")) return;
   registerMaterial(r);
-  render::registerCamera(r);
   r.component<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
       .field("material", &MeshRenderer::material_)

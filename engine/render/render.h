@@ -28,8 +28,9 @@ struct FieldCodec<MeshPtr> {
   static void read(const Json& j, MeshPtr& out, LoadContext& ctx);
 };
 
-// Material, MeshRenderer, DirectionalLight, SkinMaterial, BlobShadow, ParticleEmitter and the
-// camera stand-in, with their fields and operations.
+// Material, MeshRenderer, DirectionalLight, SkinMaterial, BlobShadow, ParticleEmitter and
+// StaticBatchRoot, with their fields and operations. The Camera is the camera service's
+// (registerVcamTypes).
 void registerRenderTypes(TypeRegistry& registry);
 
 // A static mesh in the renderer's form from a node of a model ("models/x.gltf#Node"); the skin, if

@@ -137,15 +137,7 @@ int RenderSystem::viewportHeight() const { return height_ > 0 ? height_ : Screen
 
 render::Camera* RenderSystem::camera() {
   if (render::Camera* c = camera_.get(); c && c->isActiveAndEnabled()) return c;
-  if (render::Camera* c = foundCamera_.get(); c && c->isActiveAndEnabled()) return c;
-  foundCamera_.reset();
-  for (const auto& scene : world_.scenes().loaded())
-    for (SceneObject* root : scene->roots())
-      if (auto* c = root->getComponentInChildren<render::Camera>(); c && c->isActiveAndEnabled()) {
-        foundCamera_ = c;
-        return c;
-      }
-  return nullptr;
+  return render::mainCamera();
 }
 
 void RenderSystem::requestScreenshot(std::string path, std::function<void(const std::string&)> done) {
@@ -457,7 +449,6 @@ void RenderSystem::shutdown() {
   opaque_.clear();
   transparent_.clear();
   camera_.reset();
-  foundCamera_.reset();
 }
 
 }  // namespace engine

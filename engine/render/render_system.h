@@ -44,7 +44,7 @@ class RenderSystem : public EngineService {
   int viewportWidth() const;
   int viewportHeight() const;
 
-  // The camera to draw from; by default the first active one found.
+  // The camera to draw from; by default the main camera.
   void setCamera(render::Camera* camera) { camera_ = camera; }
   render::Camera* camera();
   // Used when there is no camera.
@@ -91,7 +91,6 @@ class RenderSystem : public EngineService {
   FrameStats building_;
   int width_ = 0, height_ = 0;
   Ref<render::Camera> camera_;
-  Ref<render::Camera> foundCamera_;
 
   std::vector<MeshRenderer*> meshRenderers_;
   std::vector<ParticleEmitter*> emitters_;

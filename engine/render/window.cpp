@@ -12,6 +12,7 @@
 #include "engine/scene/world.h"
 #include "engine/time/clock.h"
 #include "engine/ui/screen.h"
+#include "engine/vcam/camera_system.h"
 
 namespace engine {
 
@@ -94,6 +95,7 @@ void Window::refreshSize(World* world) {
   Screen::setSize(drawW_, drawH_);
   if (world) {
     TouchScreen::of(*world).setScreenSize(drawW_, drawH_);
+    CameraSystem::of(*world).setScreenSize(drawW_, drawH_);
     RenderSystem::of(*world).setViewport(drawW_, drawH_);
   }
 }

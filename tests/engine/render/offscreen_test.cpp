@@ -10,6 +10,7 @@
 #include "engine/render/offscreen.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "engine/vcam/vcam.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -72,6 +73,7 @@ TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
   registerRenderTypes(registry);
   registerUiTypes(registry);
   registerAnimTypes(registry);
+  if (!registry.find("Camera")) registerVcamTypes(registry);
   content::setRoot(std::filesystem::path(BD_SOURCE_DIR) / "content");
   auto list = content::SceneList::load();
   const int index = list->indexOf("showcase");
