@@ -91,12 +91,16 @@ bool Animator::ensureBound() {
     current_ = {};
     previous_ = {};
     params_.clear();
-    if (bound_) {
-      for (const AnimatorParameter& p : bound_->parameters()) params_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
-      if (!bound_->states().empty()) enter(bound_->defaultState(), 0);
-    }
   }
-  return bound_ && current_.state >= 0;
+  if (!bound_) return false;
+  // A controller built in code may still grow after an Animator took it up.
+  for (size_t i = params_.size(); i < bound_->parameters().size(); ++i) {
+    const AnimatorParameter& p = bound_->parameters()[i];
+    params_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
+  }
+  if (current_.state < 0 && !bound_->states().empty()) enter(bound_->defaultState(), 0);
+  if (bonesBound_ && trackSlots_.size() != bound_->states().size()) bonesBound_ = false;
+  return current_.state >= 0;
 }
 
 void Animator::enter(int state, float normalizedTime) {
