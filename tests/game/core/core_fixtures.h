@@ -14,9 +14,6 @@ namespace coretest {
 
 inline void registerTypes() {
   engine::content::registerEngineTypes(engine::TypeRegistry::global());
-  static bool done = false;
-  if (done) return;
-  done = true;
   game::registerCoreTypes(engine::TypeRegistry::global());
 }
 
