@@ -69,18 +69,23 @@ class LevelWorld : public ::testing::Test {
                                                  R"(, "MaxLevel": )" + std::to_string(maxLevel) + "}");
   }
 
-  // The creator, with the scenery it carries itself: a static box that only the premade form
-  // batches.
-  engine::SceneObject& spawnCreator(float startOffset = 0) {
-    const std::string name = "creator" + std::to_string(creators_++);
-    files.write("templates/" + name + ".json", R"({"name": "Creator", "components": [{"type": "LevelCreator",
+  // The creator component as configured in content.
+  static std::string creatorComponent(float startOffset = 0) {
+    return R"({"type": "LevelCreator",
       "_currentLevel": {"asset": "Level"}, "_levelsData": {"asset": "LevelData"}, "_endPieceTemplate": {"template": "end"},
       "_startOffset": )" + std::to_string(startOffset) + R"(,
       "_generateLevel": {"asset": "SetLevel"}, "_levelGenerated": {"asset": "LevelGenerated"},
       "_enemyHolder": {"asset": "Enemies"}, "_minEnemyCount": {"asset": "MinEnemyCount"}, "_baseMaxLevel": {"asset": "BaseMaxLevel"},
       "_maxLevelStep": {"asset": "MaxLevelStep"}, "_beatablePercent": {"asset": "BeatablePercent"},
       "_minLength": {"asset": "MinLength"}, "_maxLength": {"asset": "MaxLength"}, "_lengthStep": {"asset": "LengthStep"},
-      "_currentLength": {"asset": "CurrentLength"}}],
+      "_currentLength": {"asset": "CurrentLength"}})";
+  }
+
+  // The creator, with the scenery it carries itself: a static box that only the premade form
+  // batches.
+  engine::SceneObject& spawnCreator(float startOffset = 0) {
+    const std::string name = "creator" + std::to_string(creators_++);
+    files.write("templates/" + name + ".json", R"({"name": "Creator", "components": [)" + creatorComponent(startOffset) + R"(],
       "children": [{"name": "Scenery", "static": true, "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})");
     return engine::Template::get(name).instantiate(nullptr);
   }
