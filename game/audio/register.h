@@ -1,6 +1,6 @@
 #pragma once
 // Registers the sound manager, its sound list entries and the prepared sound requests with their
-// configured fields and their operations callable by name. Safe to call more than once.
+// configured fields and their operations callable by name. Calling it again does nothing.
 namespace engine {
 class TypeRegistry;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the player's components and the touch reader asset with their configured fields and
-// their operations callable by name. Safe to call more than once.
+// their operations callable by name. Calling it again does nothing.
 namespace engine {
 class TypeRegistry;
 }

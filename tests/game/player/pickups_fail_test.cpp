@@ -45,7 +45,9 @@ const char* const kPlayer = R"({"name": "Player", "components": [
 
 class PlayerFate : public player_test::PlayerFixture {
  protected:
-  PlayerFate() { TypeRegistry::global().component<Faller>("TestFaller"); }
+  PlayerFate() {
+    if (!TypeRegistry::global().find<Faller>()) TypeRegistry::global().component<Faller>("TestFaller");
+  }
 
   Quellan::FloatSO& strength = floatVar("Strength", 20);
   TriggerChannelSO& start = asset<TriggerChannelSO>("Start");
