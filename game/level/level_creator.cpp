@@ -44,7 +44,9 @@ void LevelCreator::SetLevel() {
   GenerateMultipliers();
 }
 
-void LevelCreator::GenerateMultipliers() {}
+void LevelCreator::GenerateMultipliers() {
+  // The plates come with their own component; until it is here the row stays empty.
+}
 
 void LevelCreator::GenerateLevelEnviroment() {
   if (!_endPieceTemplate) {

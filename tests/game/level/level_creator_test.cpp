@@ -245,6 +245,19 @@ TEST_F(LevelCreatorTest, LayingStopsWhenAPieceNoLongerMovesTheTrackOn) {
   }
 }
 
+TEST_F(LevelCreatorTest, LevelDataWithoutTemplatesIsReportedNotFollowed) {
+  files.write("assets/Bare.json", R"({"type": "SetPieceSO", "ZScale": 10, "MinLevel": 1, "MaxLevel": -1})");
+  files.write("assets/LevelData.json", R"({"type": "LevelsDataSO",
+    "PremadeLevels": [{"Level": 3, "LevelTemplate": null, "ZEnd": 20}],
+    "SetPieces": [{"asset": "Bare"}, {"asset": "PieceA"}, null]})");
+  EXPECT_THAT(names(build(1)), ElementsAre("A", "A", "A", "A", "End"));
+  EXPECT_THAT(log.lines, ElementsAre(HasSubstr("set piece \"Bare\" of \"LevelData\" has no template"),
+                                     HasSubstr("set piece 2 of \"LevelData\" has no template")));
+  log.lines.clear();
+  EXPECT_THAT(names(build(3)), IsEmpty());
+  EXPECT_THAT(log.lines, ElementsAre(HasSubstr("the premade level 3 of \"LevelData\" has no template")));
+}
+
 TEST_F(LevelCreatorTest, ALengthOfNothingPutsTheEndPieceAtTheStart) {
   fvar("MinLength").Value(0);
   fvar("LengthStep").Value(0);
