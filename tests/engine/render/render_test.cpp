@@ -244,3 +244,27 @@ TEST(Button, TakesTouchesFromTheTouchScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FpsLabel : Component {
+  void immediateUi() override { ui::label({10, 900, 200, 40}, "60 fps", 24, Color::white(), ui::Alignment::Left); }
+};
+
+TEST(RenderOrder, ImmediateLabelsComeLastInTheSameFrame) {
+  RenderWorld w;
+  w.box("Box", {0, 0, 0});
+  SceneObject& hud = w.make("HUD");
+  hud.addComponent<ui::Canvas>();
+  hud.addComponent<ui::Image>();
+  w.make("Overlay").addComponent<FpsLabel>();
+  w.frame();
+  std::vector<std::string> order;
+  for (auto& e : w.rec->entries) order.push_back(e.what);
+  EXPECT_EQ(order, (std::vector<std::string>{"Box", "ui", "ui"}));
+  EXPECT_EQ(w.rec->entries.back().indexCount, 2u * 5u * 6u);  // five visible glyphs, shadow and fill
+  EXPECT_EQ(w.rec->frames, 1);
+  EXPECT_EQ(RenderSystem::of(w.world).lastFrameStats().drawCalls, 3);
+}
+
+}  // namespace
