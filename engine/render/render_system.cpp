@@ -277,8 +277,10 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
   struct Walk {
     static void run(SceneObject& o, std::vector<SkinnedMeshRenderer*>& out) {
       if (!o.activeInHierarchy()) return;
-      for (auto& c : o.components())
-        if (typeid(*c) == typeid(SkinnedMeshRenderer) && c->isActiveAndEnabled()) out.push_back(static_cast<SkinnedMeshRenderer*>(c.get()));
+      for (auto& c : o.components()) {
+        const Component& component = *c;
+        if (typeid(component) == typeid(SkinnedMeshRenderer) && c->isActiveAndEnabled()) out.push_back(static_cast<SkinnedMeshRenderer*>(c.get()));
+      }
       for (Transform* child : o.transform().children()) run(child->object(), out);
     }
   };

@@ -80,7 +80,7 @@ TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
   w.world.scenes().setSource(list);
   Scene& scene = w.world.scenes().loadNow(index);
 
-  w.frames(3);
+  w.frames(40);  // sparks in the air
   Image first;
   ASSERT_TRUE(first.load(capture("showcase_a.png")));
   ASSERT_EQ(first.width, kWidth);
