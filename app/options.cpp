@@ -30,9 +30,9 @@ const OptionDoc kOptions[] = {
     {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", false},
     {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
     {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON", true},
-    {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", false},
+    {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", true},
     {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data", false},
-    {"--size", "WxH", "window size in pixels (540x960)", false},
+    {"--size", "WxH", "window size in pixels (540x960)", true},
     {"--show-fps", "", "show the frame-rate overlay of the glove runner", false},
     {"--help", "", "this text", true},
 };

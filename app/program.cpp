@@ -1,16 +1,27 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/dump.h"
 #include "app/register_types.h"
 #include "engine/data/content.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/platform/haptics.h"
+#include "engine/render/offscreen.h"
+#include "engine/render/render_system.h"
+#include "engine/render/window.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/vcam/vcam.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
@@ -32,10 +43,15 @@ std::filesystem::path findContent() {
   return std::filesystem::path(BD_SOURCE_DIR) / "content";
 }
 
-bool hasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+// What the dump says of an object beyond the scene graph: its UI text and group alpha.
+void addUiDumpDetails() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  addDumpDetail([](const engine::SceneObject& o, nlohmann::ordered_json& j) {
+    if (auto* t = o.getComponent<engine::ui::Text>()) j["text"] = t->text();
+    if (auto* g = o.getComponent<engine::ui::UiGroup>()) j["alpha"] = g->alpha();
+  });
 }
 
 class Run {
@@ -56,15 +72,42 @@ class Run {
     std::optional<engine::InputScript> script;
     if (!options_.input.empty()) script = engine::ScriptedInput::load(options_.input);
 
+    // The window (or the offscreen context) is made before the world and outlives it: the world's
+    // renderer draws into its context until the world is gone.
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::OffscreenContext> offscreen;
     engine::World world;
+    engine::TouchScreen::of(world);
+    engine::CameraSystem::of(world);
+    if (options_.headless) {
+      if (options_.screenshot) {
+        std::string why;
+        offscreen = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
+        if (!offscreen) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
+        offscreen->attach(world);
+      }
+      engine::connectTouchToUi(world);
+    } else {
+      window = engine::Window::open({options_.width, options_.height, true});
+      window->attach(world);
+      window->setFlushHook([] { engine::prefs().flush(); });
+      engine::AudioSystem::of(world).useOpenAl();
+      engine::Window* w = window.get();
+      engine::haptics::setRumble([w](engine::HapticPulse pulse) {
+        const auto shape = engine::haptics::shapeOf(pulse);
+        w->rumble(std::max(shape.lowMotor, shape.highMotor), static_cast<int>(shape.milliseconds));
+      });
+    }
+    addUiDumpDetails();
+
     auto list = engine::content::SceneList::load();
     world.scenes().setSource(list);
-    const int start = startScene(*list);
-    world.scenes().loadNow(start);
+    world.scenes().loadNow(startScene(*list));
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
 
-    const int status = loop(world);
+    const int status = window ? windowLoop(world, *window) : headlessLoop(world);
     // A clean end, a quit request or a stop signal all keep the player's progress.
+    engine::haptics::setRumble(nullptr);
     engine::prefs().flush();
     engine::trace::close();
     return status;
@@ -84,11 +127,36 @@ class Run {
     return false;
   }
 
-  int loop(engine::World& world) {
+  // Frame-numbered requests (dump, screenshot) are served around the step of that frame.
+  void beforeFrame(engine::World& world) {
+    if (options_.screenshot && world.frame() + 1 == options_.screenshot->frame) {
+      const std::string path = options_.screenshot->file;
+      engine::RenderSystem::of(world).requestScreenshot(path, [path](const std::string& error) {
+        if (!error.empty()) engine::log::error("screenshot " + path + ": " + error);
+      });
+    }
+  }
+  void afterFrame(engine::World& world) {
+    if (options_.dump && world.frame() == options_.dump->frame) writeDump(world, options_.dump->file);
+  }
+
+  int headlessLoop(engine::World& world) {
     const double dt = 1.0 / options_.fps;
     while (!finished(world)) {
+      beforeFrame(world);
       world.step(dt);
-      if (options_.dump && world.frame() == options_.dump->frame) writeDump(world, options_.dump->file);
+      afterFrame(world);
+    }
+    return world.quitRequested() ? world.quitStatus() : 0;
+  }
+
+  int windowLoop(engine::World& world, engine::Window& window) {
+    window.waitForNextFrame(world.clock());  // starts the real clock
+    while (window.pumpEvents(world) && !finished(world)) {
+      beforeFrame(world);
+      world.step(window.waitForNextFrame(world.clock()));
+      afterFrame(world);
+      window.present();
     }
     return world.quitRequested() ? world.quitStatus() : 0;
   }
@@ -103,9 +171,8 @@ int run(const Options& options) {
     std::cerr << "brawn-dash: " << missing << " is not built yet\n";
     return 2;
   }
-  if (!options.headless) {
-    std::cerr << (hasDisplay() ? "brawn-dash: the window is not built yet; run with --headless\n"
-                               : "brawn-dash: no display found; run with --headless to play without a window\n");
+  if (!options.headless && !engine::Window::displayAvailable()) {
+    std::cerr << "brawn-dash: no display found; run with --headless to play without a window\n";
     return 1;
   }
   try {
