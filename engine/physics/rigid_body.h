@@ -1,0 +1,114 @@
+#pragma once
+// A rigid body: Bullet integrates it, our transforms follow. Its shape is the compound of the solid
+// colliders at or below its object that have no nearer body; its centre of mass is the object's
+// origin. A kinematic body is moved by its transform (Bullet derives its velocity from the motion,
+// so it pushes dynamic bodies properly); a dynamic body writes its pose back to the transform after
+// every step, and moving its transform by hand teleports it.
+#include <memory>
+#include <vector>
+
+#include "engine/physics/physics_proxy.h"
+#include "engine/scene/component.h"
+#include "engine/platform/math.h"
+
+class btCompoundShape;
+class btRigidBody;
+
+namespace engine {
+
+class Collider;
+class Joint;
+class PhysicsWorld;
+namespace physics_detail {
+struct Registration;
+}
+
+enum class ForceMode {
+  Force,           // over the next step: Δv = F / m · dt
+  Impulse,         // at once: Δv = J / m
+  VelocityChange,  // at once: Δv = v, whatever the mass
+  Acceleration,    // over the next step: Δv = a · dt, whatever the mass
+};
+
+class RigidBody : public Component {
+ public:
+  RigidBody();
+  ~RigidBody() override;
+
+  float mass() const { return mass_; }
+  void setMass(float mass);
+  bool isKinematic() const { return isKinematic_; }
+  // Takes effect at the next step; a released body keeps the velocity its motion had.
+  void setIsKinematic(bool kinematic);
+  bool useGravity() const { return useGravity_; }
+  void setUseGravity(bool use);
+  // Linear drag: with no other force the speed decays as e^(−drag · t).
+  float drag() const { return drag_; }
+  void setDrag(float drag);
+  float angularDrag() const { return angularDrag_; }
+  void setAngularDrag(float drag);
+  bool freezeRotation() const { return freezeRotation_; }
+  void setFreezeRotation(bool freeze);
+
+  Vec3 velocity() const;
+  void setVelocity(const Vec3& v);
+  Vec3 angularVelocity() const;  // radians per second
+  void setAngularVelocity(const Vec3& w);
+
+  // Forces do nothing to a kinematic body. Any of them wakes a sleeping one.
+  void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+  void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
+  void addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
+  // A push away from `centre`, applied at the body's centre: full strength at the centre, falling
+  // off linearly to nothing at `radius` and beyond (a radius of 0 or less reaches everywhere at full
+  // strength). The upwards modifier moves the centre down by that much, so the push lifts; a body
+  // exactly at the centre is pushed straight up.
+  void addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
+
+  void wakeUp();
+  void sleep();
+  bool isSleeping() const;
+
+  // The solid colliders that make up the body's shape, in compound order.
+  const std::vector<Collider*>& colliders() const { return colliders_; }
+
+  void activated() override;
+  void deactivated() override;
+
+ private:
+  friend class PhysicsWorld;
+  friend class Joint;
+  friend struct physics_detail::Registration;
+
+  void applySettings();  // gravity, drag and rotation freeze onto the Bullet body
+  void ensureBody();
+
+  float mass_ = 1;
+  bool isKinematic_ = false;
+  bool useGravity_ = true;
+  float drag_ = 0;
+  float angularDrag_ = 0.05f;
+  bool freezeRotation_ = false;
+
+  // Kept by the physics world.
+  PhysicsWorld* physics_ = nullptr;
+  std::unique_ptr<btCompoundShape> compound_;
+  std::unique_ptr<btRigidBody> body_;
+  std::vector<Collider*> colliders_;  // solid colliders, by compound child index
+  std::vector<Collider*> triggers_;   // trigger colliders that follow the body
+  std::vector<Joint*> joints_;        // joints in the world that hold this body
+  physics_detail::Proxy proxy_;
+  Mat4 synced_{0.0f};
+  Vec3 preStepVelocity_{0.0f};
+  int listIndex_ = -1;
+  int offsetColliders_ = 0;  // colliders on objects below the body's, whose offsets are checked each step
+  int layer_ = -1;
+  uint32_t matrixVersion_ = 0;
+  bool inWorld_ = false;
+  bool worldKinematic_ = false;  // the kinematic state Bullet has now
+  bool queued_ = false;
+  bool massDirty_ = true;
+};
+
+}  // namespace engine
