@@ -15,6 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/haptics.h"
 #include "engine/render/offscreen.h"
 #include "engine/render/render_system.h"
@@ -78,6 +79,9 @@ class Run {
     std::unique_ptr<engine::OffscreenContext> offscreen;
     engine::World world;
     engine::TouchScreen::of(world);
+    // Without a layer matrix every layer meets every other, which is the matrix's own default.
+    if (std::filesystem::exists(engine::content::root() / "physics.json"))
+      engine::PhysicsWorld::of(world).loadLayerMatrixFromContent();
     engine::CameraSystem::of(world);
     if (options_.headless) {
       if (options_.screenshot) {

@@ -2,9 +2,18 @@
 
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/vcam/vcam.h"
 #include "engine/data/content.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "engine/vcam/vcam.h"
+#include "game/audio/register.h"
+#include "game/combat/register_enemy.h"
+#include "game/core/register.h"
+#include "game/flow/register.h"
+#include "game/level/register.h"
+#include "game/player/register.h"
 
 namespace app {
 
@@ -12,11 +21,23 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   static bool done = false;
   if (done) return;
   done = true;
+  // Engine first: game types name engine types as their bases and fields. The camera comes before
+  // the renderer, which draws through it.
   engine::content::registerEngineTypes(registry);
-  engine::registerAudioTypes(registry);
+  engine::registerPhysicsTypes(registry);
   engine::registerAnimTypes(registry);
+  engine::registerAudioTypes(registry);
   engine::registerInputTypes(registry);
   engine::registerVcamTypes(registry);
+  engine::registerUiTypes(registry);
+  engine::registerRenderTypes(registry);
+
+  game::registerCoreTypes(registry);
+  game::registerFlowTypes(registry);
+  game::registerLevelTypes(registry);
+  game::registerEnemyTypes(registry);
+  game::registerPlayerTypes(registry);
+  game::registerAudioGameTypes(registry);
 }
 
 }  // namespace app

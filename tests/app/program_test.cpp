@@ -107,3 +107,25 @@ TEST(Program, DamagedPreferencesAreKeptAsideAndPlayStartsEmpty) {
     EXPECT_EQ(aside, 1) << damaged;
   }
 }
+
+TEST(Program, ScriptedInputIsCheckedBeforeAnythingPlays) {
+  Scratch s;
+  s.write("in.jsonl", "{\"t\":0.1,\"phase\":\"began\",\"x\":10,\"y\":10}\n{\"t\":0.2,\"phase\":\"press\"}\n");
+  const auto bad = runProgram("--headless --frames 5 --prefs p.json --input in.jsonl", s.dir);
+  EXPECT_NE(bad.status, 0);
+  EXPECT_THAT(bad.output, HasSubstr("in.jsonl:2"));
+  s.write("in.jsonl", "{\"t\":0.1,\"phase\":\"began\",\"x\":10,\"y\":10}\n{\"t\":0.2,\"phase\":\"ended\",\"x\":10,\"y\":10}\n");
+  const auto good = runProgram("--headless --frames 30 --prefs '" + (s.dir / "p.json").string() + "' --input '" + (s.dir / "in.jsonl").string() + "'");
+  EXPECT_EQ(good.status, 0) << good.output;
+}
+
+TEST(Program, HeadlessScreenshotOfTheShowcaseIsAPicture) {
+  Scratch s;
+  const auto r = runProgram("--headless --scene showcase --frames 12 --screenshot '10:" + (s.dir / "shot.png").string() +
+                            "' --prefs '" + (s.dir / "p.json").string() + "'");
+  if (r.status != 0 && r.output.find("offscreen OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string png = readFile(s.dir / "shot.png");
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
