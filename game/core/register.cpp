@@ -2,6 +2,7 @@
 
 #include "engine/data/registry.h"
 #include "game/core/channels.h"
+#include "game/core/physics_relays.h"
 #include "game/core/relays.h"
 #include "game/core/variables.h"
 
@@ -13,6 +14,7 @@ void registerCoreTypes(engine::TypeRegistry& registry) {
   Quellan::registerVariableTypes(registry);
   registerChannelTypes(registry);
   registerRelayTypes(registry);
+  registerPhysicsRelayTypes(registry);
 }
 
 }  // namespace game
