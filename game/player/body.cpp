@@ -1,0 +1,161 @@
+#include "game/player/body.h"
+
+#include <functional>
+#include <utility>
+
+#include "game/combat/enemy.h"
+#include "game/core/tween.h"
+#include "game/core/while_alive.h"
+#include "game/player/config_check.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kStrongShape = 0;
+constexpr int kWeakShape = 1;
+constexpr float kNeutral = 50;
+constexpr float kGlideSeconds = 0.5f;
+
+// Checked in this order, so a top below 0 (a content mistake) still gives a number instead of
+// undefined behaviour.
+float clampTo(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
+
+// Where between the smallest and the biggest body a strength sits. A top of 0 or less has no
+// proportion to speak of; dividing by it would put NaN into the transform, so the body is then
+// either fully grown or not at all.
+float scaleFraction(float strength, float top) {
+  if (!(top > 0)) return strength >= top ? 1.0f : 0.0f;
+  return clampTo(strength / top, 0, 1);
+}
+
+// Flattens the shape that does not apply at once and glides the other one from its weight now to
+// what `shown` (a strength already clamped to the body's range) calls for. The strong shape also
+// jumps to its target for the rest of this frame; the glide's steps take over from its next pass.
+int glideShapes(engine::Component& owner, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef, float shown,
+                std::function<void()> onFinish) {
+  engine::SkinnedMeshRenderer* mesh = meshRef.get();
+  if (!mesh) return -1;
+  const bool weak = shown < kNeutral;
+  const int shape = weak ? kWeakShape : kStrongShape;
+  const float target = weak ? (kNeutral - shown) * 2 : (shown - kNeutral) * 2;
+  mesh->setBlendShapeWeight(weak ? kStrongShape : kWeakShape, 0);
+  const float from = mesh->blendShapeWeight(shape);
+  const int id = Quellan::Tween::Lerp(
+      from, target, kGlideSeconds,
+      [owner = engine::Ref<engine::Component>(&owner), meshRef, shape](float weight) {
+        if (!owner.get()) return;
+        if (engine::SkinnedMeshRenderer* m = meshRef.get()) m->setBlendShapeWeight(shape, weight);
+      },
+      std::move(onFinish));
+  if (!weak) mesh->setBlendShapeWeight(shape, target);
+  return id;
+}
+
+// Never stopped and never kept: overlapping scale glides sort themselves out by the tween
+// service's order, the oldest one showing.
+void glideScale(engine::Component& owner, const engine::Ref<engine::Transform>& scaledRef, float fraction, float minScale,
+                float maxScale) {
+  engine::Transform* scaled = scaledRef.get();
+  if (!scaled) return;
+  const float target = minScale + (maxScale - minScale) * fraction;
+  Quellan::Tween::Lerp(scaled->localScale().x, target, kGlideSeconds,
+                       [owner = engine::Ref<engine::Component>(&owner), scaledRef](float v) {
+                         if (!owner.get()) return;
+                         if (engine::Transform* s = scaledRef.get()) s->setLocalScale(engine::Vec3(v, v, v));
+                       });
+}
+
+constexpr void (PlayerBodyManager::*kSetBodyOnChange)(float) = &PlayerBodyManager::SetBody;
+constexpr void (PlayerBodyManager::*kSetBodyOnStart)() = &PlayerBodyManager::SetBody;
+
+}  // namespace
+
+// --- the player ---------------------------------------------------------------------------------
+
+void PlayerBodyManager::created() {
+  CheckConfigured(*this, "PlayerBodyManager",
+                  {{"_mesh", _mesh.isSet()},
+                   {"_scaled", _scaled.isSet()},
+                   {"_strength", _strength != nullptr},
+                   {"_maxMuscle", _maxMuscle != nullptr},
+                   {"_minScale", _minScale != nullptr},
+                   {"_maxScale", _maxScale != nullptr},
+                   {"_start", _start != nullptr}});
+}
+
+void PlayerBodyManager::activated() {
+  if (_strength) _strength->OnChange.subscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
+  if (_start) _start->AddListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
+}
+
+void PlayerBodyManager::deactivated() {
+  if (_strength) _strength->OnChange.unsubscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
+  if (_start) _start->RemoveListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
+}
+
+void PlayerBodyManager::SetBody(float /*_*/) { SetBody(); }
+
+void PlayerBodyManager::SetBody() {
+  if (!Configured()) return;
+  SetMuscle();
+  SetScale();
+}
+
+bool PlayerBodyManager::Configured() const {
+  return _mesh.get() && _scaled.get() && _strength && _maxMuscle && _minScale && _maxScale;
+}
+
+void PlayerBodyManager::SetMuscle() {
+  const float shown = clampTo(_strength->Value(), 0, _maxMuscle->Value());
+  // A glide that has already ended is simply not found.
+  if (_tween != -1) Quellan::Tween::StopTween(_tween);
+  _tween = glideShapes(*this, _mesh, shown, Quellan::WhileAlive(this, [](PlayerBodyManager& self) { self._tween = -1; }));
+}
+
+void PlayerBodyManager::SetScale() {
+  glideScale(*this, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
+}
+
+// --- an enemy -----------------------------------------------------------------------------------
+
+void EnemyMuscleManager::created() {
+  CheckConfigured(*this, "EnemyMuscleManager",
+                  {{"_mesh", _mesh.isSet()},
+                   {"_scaled", _scaled.isSet()},
+                   {"_maxMuscle", _maxMuscle != nullptr},
+                   {"_minScale", _minScale != nullptr},
+                   {"_maxScale", _maxScale != nullptr},
+                   {"_enemy", _enemy.isSet()}});
+}
+
+void EnemyMuscleManager::activated() {
+  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.subscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
+}
+
+void EnemyMuscleManager::deactivated() {
+  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.unsubscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
+}
+
+void EnemyMuscleManager::SetBody() {
+  if (!_enemy.get()) return;
+  SetMuscle();
+  SetScale();
+}
+
+void EnemyMuscleManager::SetMuscle() {
+  if (!_maxMuscle || !_mesh.get()) return;
+  const float s = _enemy->Strength();
+  const float shown = s < 0 ? 0 : (s < _maxMuscle->Value() ? s : _maxMuscle->Value());
+  // Like the player's: two settings within one glide must not leave the first glide writing the
+  // shape that the second one flattened.
+  if (_tween != -1) Quellan::Tween::StopTween(_tween);
+  _tween = glideShapes(*this, _mesh, shown, Quellan::WhileAlive(this, [](EnemyMuscleManager& self) { self._tween = -1; }));
+}
+
+void EnemyMuscleManager::SetScale() {
+  if (!_maxMuscle || !_minScale || !_maxScale) return;
+  glideScale(*this, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
+}
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#include "game/ui/register.h"
+
+#include "engine/data/registry.h"
+#include "game/ui/notices.h"
+#include "game/ui/value_displays.h"
+
+namespace game {
+
+void registerUiGameTypes(engine::TypeRegistry& registry) {
+  if (registry.find<TextValueUpdater>()) return;
+  registerValueDisplayTypes(registry);
+  registerNoticeTypes(registry);
+}
+
+}  // namespace game
