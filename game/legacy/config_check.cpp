@@ -1,0 +1,36 @@
+#include "game/legacy/config_check.h"
+
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "engine/platform/log.h"
+#include "engine/scene/component.h"
+#include "engine/scene/scene_object.h"
+
+namespace game::legacy {
+
+bool CheckConfigured(const engine::Component& component, const char* typeName,
+                     std::initializer_list<std::pair<const char*, bool>> fields) {
+  std::string missing;
+  for (const auto& [name, set] : fields) {
+    if (set) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  }
+  if (missing.empty()) return true;
+  engine::log::error("\"" + component.object().path() + "\": " + typeName + " is missing " + missing);
+  return false;
+}
+
+void ReportMissingManager(const engine::Component& component, const char* typeName, const char* manager) {
+  // Keyed by handle, so a component made later in the same slot still reports: its generation
+  // differs.
+  static std::set<std::tuple<uint32_t, uint32_t, std::string>> reported;
+  const engine::HandleId id = component.handle();
+  if (!reported.emplace(id.index, id.generation, manager).second) return;
+  engine::log::error("\"" + component.object().path() + "\": " + typeName + " needs a " + manager +
+                     " in the scene, and there is none");
+}
+
+}  // namespace game::legacy

@@ -1,0 +1,97 @@
+#include "game/legacy/level_manager.h"
+
+#include <climits>
+#include <string>
+
+#include "engine/data/registry.h"
+#include "engine/input/touch_screen.h"
+#include "engine/platform/prefs.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/world.h"
+#include "game/legacy/config_check.h"
+#include "game/legacy/money_manager.h"
+
+namespace game::legacy {
+
+engine::Ref<LevelManager> LevelManager::levelManagerInstance;
+
+void LevelManager::created() {
+  levelManagerInstance = this;
+  CheckConfigured(*this, "LevelManager",
+                  {{"currentLevelTMP", currentLevelTMP.isSet()},
+                   {"currentLevelWinTMP", currentLevelWinTMP.isSet()},
+                   {"currentLevelLoseTMP", currentLevelLoseTMP.isSet()},
+                   {"winRoot", winRoot.isSet()},
+                   {"loseRoot", loseRoot.isSet()},
+                   {"moneyRoot", moneyRoot.isSet()},
+                   {"winContinueButton", winContinueButton.isSet()},
+                   {"loseContinueButton", loseContinueButton.isSet()},
+                   {"tutoRoot", tutoRoot.isSet()}});
+}
+
+void LevelManager::CurrentLevelToShow(int level) {
+  currentLevelToShow = level;
+  const std::string text = "LEVEL " + std::to_string(level);
+  for (const auto& t : {currentLevelTMP, currentLevelWinTMP, currentLevelLoseTMP})
+    if (t) t->setText(text);
+}
+
+void LevelManager::firstFrame() {
+  engine::Preferences& store = engine::prefs();
+  CurrentLevelToShow(store.hasKey(kLevelKey) ? store.getInt(kLevelKey, 1) : 1);
+}
+
+void LevelManager::everyFrame() {
+  if (touchedScreen) return;
+  if (!engine::TouchScreen::of(world()).pressBeganThisFrame()) return;
+  touchedScreen = true;
+  world().callLater(1.5f, [this] {
+    if (tutoRoot) tutoRoot->setActive(false);
+  }, this);
+}
+
+void LevelManager::Win() {
+  // A level is decided once: a second win (the boss's last hit after the gloves already ran out,
+  // a wired call) would book the same coins again.
+  if (levelFinished) return;
+  levelFinished = true;
+  if (winRoot) winRoot->setActive(true);
+  if (moneyRoot) moneyRoot->setActive(true);
+  if (MoneyManager* money = MoneyManager::moneyManagerInstance.get()) money->WinCoins();
+  else ReportMissingManager(*this, "LevelManager", "MoneyManager");
+  const int next = currentLevelToShow == INT_MAX ? INT_MAX : currentLevelToShow + 1;
+  engine::prefs().setInt(kLevelKey, next);
+  // Money and level go to disk together now: a game killed on the win screen keeps both.
+  engine::prefs().flush();
+  world().callLater(1.0f, [this] { ActivatedContinueButton(); }, this);
+}
+
+void LevelManager::Lose() {
+  levelFinished = true;
+  if (loseRoot) loseRoot->setActive(true);
+  if (moneyRoot) moneyRoot->setActive(true);
+  world().callLater(1.0f, [this] { ActivatedContinueButton(); }, this);
+}
+
+void LevelManager::ActivatedContinueButton() {
+  if (loseContinueButton) loseContinueButton->setActive(true);
+  if (winContinueButton) winContinueButton->setActive(true);
+}
+
+void registerLevelManager(engine::TypeRegistry& r) {
+  r.component<LevelManager>("LevelManager")
+      .field("currentLevelTMP", &LevelManager::currentLevelTMP)
+      .field("currentLevelWinTMP", &LevelManager::currentLevelWinTMP)
+      .field("currentLevelLoseTMP", &LevelManager::currentLevelLoseTMP)
+      .field("winRoot", &LevelManager::winRoot)
+      .field("loseRoot", &LevelManager::loseRoot)
+      .field("moneyRoot", &LevelManager::moneyRoot)
+      .field("winContinueButton", &LevelManager::winContinueButton)
+      .field("loseContinueButton", &LevelManager::loseContinueButton)
+      .field("tutoRoot", &LevelManager::tutoRoot)
+      .op("Win", &LevelManager::Win)
+      .op("Lose", &LevelManager::Lose)
+      .op("ActivatedContinueButton", &LevelManager::ActivatedContinueButton);
+}
+
+}  // namespace game::legacy
