@@ -1,0 +1,330 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "game/combat/enemy.h"
+#include "game/combat/register_enemy.h"
+#include "game/player/body.h"
+#include "game/player/register_body.h"
+#include "player_fixture.h"
+
+using namespace engine;
+using game::Enemy;
+using game::TriggerChannelSO;
+using ::testing::HasSubstr;
+
+namespace {
+
+// One vertex is enough: only the two shapes' weights matter here.
+std::shared_ptr<const SkinnedMesh> twoShapeMesh() {
+  auto mesh = std::make_shared<SkinnedMesh>();
+  mesh->positions = {Vec3(0)};
+  mesh->blendShapes = {BlendShape{"Strong", {Vec3(1, 0, 0)}, {}, 0}, BlendShape{"Weak", {Vec3(-1, 0, 0)}, {}, 0}};
+  return mesh;
+}
+
+const char* const kPlayer = R"({"name": "Player", "components": [
+  {"type": "PlayerBodyManager", "_mesh": {"component": "Player/Body:SkinnedMeshRenderer"}, "_scaled": {"object": "Player/Body"},
+   "_strength": {"asset": "Strength"}, "_maxMuscle": {"asset": "MaxMuscle"}, "_minScale": {"asset": "MinScale"},
+   "_maxScale": {"asset": "MaxScale"}, "_start": {"asset": "Start"}}],
+  "children": [{"name": "Body", "components": [{"type": "SkinnedMeshRenderer"}]}]})";
+
+// The enemy's planned change is negative, so its fight strength is the player's strength minus it.
+const char* const kEnemy = R"({"name": "Enemy", "components": [
+  {"type": "Enemy", "_strengthChange": -60, "_playerStrength": {"asset": "Strength"}, "_missingPoints": {"asset": "Missing"}},
+  {"type": "EnemyMuscleManager", "_mesh": {"component": "Enemy/Body:SkinnedMeshRenderer"}, "_scaled": {"object": "Enemy/Body"},
+   "_maxMuscle": {"asset": "MaxMuscle"}, "_minScale": {"asset": "MinScale"}, "_maxScale": {"asset": "MaxScale"},
+   "_enemy": {"component": "Enemy:Enemy"}}],
+  "children": [{"name": "Body", "components": [{"type": "SkinnedMeshRenderer"}]}]})";
+
+struct Shape {
+  float strong;
+  float weak;
+};
+
+class Body : public player_test::PlayerFixture {
+ protected:
+  Body() {
+    game::registerEnemyTypes(TypeRegistry::global());
+    game::registerBodyTypes(TypeRegistry::global());
+  }
+
+  Quellan::FloatSO& strength = floatVar("Strength", 50);
+  Quellan::FloatSO& maxMuscle = floatVar("MaxMuscle", 100);
+  Quellan::FloatSO& minScale = floatVar("MinScale", 1);
+  Quellan::FloatSO& maxScale = floatVar("MaxScale", 2);
+  Quellan::FloatSO& missing = floatVar("Missing", 0);
+  TriggerChannelSO& start = asset<TriggerChannelSO>("Start");
+  player_test::LogCapture log;  // the enemy reports the fight wiring these fixtures leave out
+
+  struct Character {
+    SceneObject* root = nullptr;
+    SkinnedMeshRenderer* mesh = nullptr;
+    Transform* body = nullptr;
+    Shape shape() const { return {mesh->blendShapeWeight(0), mesh->blendShapeWeight(1)}; }
+    float scale() const { return body->localScale().x; }
+  };
+
+  Character character(const char* json) {
+    Character c;
+    c.root = &spawn(json);
+    c.body = c.root->transform().find("Body");
+    c.mesh = c.body->object().getComponent<SkinnedMeshRenderer>();
+    c.mesh->setMesh(twoShapeMesh());
+    return c;
+  }
+  Character player() { return character(kPlayer); }
+  Character enemy() {
+    Character e = character(kEnemy);
+    log.errors.clear();
+    return e;
+  }
+  // Runs the enemy's own set-strength step: planned to be stronger than a player of strength 1 by
+  // fight - 1, it fights at `fight`.
+  void setEnemyStrength(Character& e, float fight) {
+    Enemy& enemy = *e.root->getComponent<Enemy>();
+    strength.Value(1);
+    enemy.StrengthChange(1 - fight);
+    enemy.SetStrength(nullptr);
+    ASSERT_FLOAT_EQ(enemy.Strength(), fight);
+  }
+  // Longer than a glide.
+  void settle() { t.frames(40); }
+};
+
+}  // namespace
+
+// --- The player ---------------------------------------------------------------------------------
+
+// Above 50 the strong shape grows, below it the weak one, each full at the far end of the scale;
+// the scale follows the strength in proportion. Out-of-range strengths show as the nearest end.
+TEST_F(Body, PlayerStrengthGlidesIntoShapesAndScale) {
+  struct Case {
+    float strength;
+    Shape shape;
+    float scale;
+  };
+  const Case cases[] = {
+      {30, {0, 40}, 1.3f}, {80, {60, 0}, 1.8f},  {50, {0, 0}, 1.5f},     {25, {0, 50}, 1.25f},
+      {150, {100, 0}, 2},  {-5, {0, 100}, 1},    {100, {100, 0}, 2},     {0, {0, 100}, 1},
+  };
+  Character p = player();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    strength.Value(c.strength);
+    settle();
+    EXPECT_NEAR(p.shape().strong, c.shape.strong, 1e-3);
+    EXPECT_NEAR(p.shape().weak, c.shape.weak, 1e-3);
+    EXPECT_NEAR(p.scale(), c.scale, 1e-4);
+  }
+}
+
+// The strong shape shows its target for the rest of the frame of the write, then glides there from
+// where it was; the weak shape only glides.
+TEST_F(Body, StrongShapeJumpsForTheFrameThenGlidesWeakShapeGlides) {
+  Character p = player();
+  strength.Value(60);
+  settle();
+  ASSERT_NEAR(p.shape().strong, 20, 1e-3);
+
+  strength.Value(80);
+  EXPECT_NEAR(p.shape().strong, 60, 1e-3) << "the target, for the rest of this frame";
+  t.frame();
+  EXPECT_GT(p.shape().strong, 20);
+  EXPECT_LT(p.shape().strong, 25) << "from the next frame on it glides from its former weight";
+  settle();
+  EXPECT_NEAR(p.shape().strong, 60, 1e-3);
+
+  strength.Value(30);
+  EXPECT_EQ(p.shape().strong, 0) << "the other shape is flattened at once";
+  EXPECT_LT(p.shape().weak, 1);
+  t.frames(15);
+  EXPECT_GT(p.shape().weak, 10);
+  EXPECT_LT(p.shape().weak, 30);
+  EXPECT_NEAR(p.scale(), 1.3f, 0.3f);
+}
+
+// Writes closer together than a glide: each stops the glide under way, so the body never shows
+// both shapes at once and ends at the last target.
+TEST_F(Body, NewStrengthStopsTheShapeGlideUnderWay) {
+  Character p = player();
+  strength.Value(30);
+  t.frames(15);
+  const float weakMidway = p.shape().weak;
+  ASSERT_GT(weakMidway, 5);
+  strength.Value(80);
+  EXPECT_EQ(p.shape().weak, 0);
+  bool bothUp = false;
+  for (int i = 0; i < 10; ++i) {
+    t.frame();
+    bothUp |= p.shape().strong > 0 && p.shape().weak > 0;
+  }
+  strength.Value(20);
+  for (int i = 0; i < 40; ++i) {
+    t.frame();
+    bothUp |= p.shape().strong > 0 && p.shape().weak > 0;
+  }
+  EXPECT_FALSE(bothUp);
+  EXPECT_NEAR(p.shape().weak, 60, 1e-3);
+  EXPECT_EQ(p.shape().strong, 0);
+}
+
+// The weak shape glides on from where the stopped glide left it, not from 0.
+TEST_F(Body, StoppedGlideHandsOverItsWeight) {
+  Character p = player();
+  strength.Value(0);
+  t.frames(15);
+  const float midway = p.shape().weak;
+  ASSERT_GT(midway, 20);
+  ASSERT_LT(midway, 80);
+  strength.Value(40);  // target 20, below where it stands
+  t.frame();
+  EXPECT_LT(p.shape().weak, midway);
+  EXPECT_GT(p.shape().weak, 20) << "gliding down from the stopped glide's weight";
+  settle();
+  EXPECT_NEAR(p.shape().weak, 20, 1e-3);
+}
+
+TEST_F(Body, RunStartShapesWithoutAWrite) {
+  strength.Value(90);
+  Character p = player();
+  EXPECT_EQ(p.shape().strong, 0) << "an existing strength is not shown before the run starts";
+  start.Invoke();
+  settle();
+  EXPECT_NEAR(p.shape().strong, 80, 1e-3);
+  EXPECT_NEAR(p.scale(), 1.9f, 1e-4);
+}
+
+TEST_F(Body, InactiveBodyIgnoresTheStrengthUntilActiveAgain) {
+  Character p = player();
+  p.root->setActive(false);
+  strength.Value(80);
+  start.Invoke();
+  settle();
+  EXPECT_EQ(p.shape().strong, 0);
+  EXPECT_EQ(p.scale(), 1);
+  p.root->setActive(true);
+  strength.Value(75);
+  settle();
+  EXPECT_NEAR(p.shape().strong, 50, 1e-3);
+}
+
+// A top of 0 has no proportion; the scale must still be a number.
+TEST_F(Body, ZeroTopNeverWritesNaN) {
+  maxMuscle.Value(0);
+  Character p = player();
+  for (float s : {0.0f, 10.0f, -3.0f}) {
+    SCOPED_TRACE(s);
+    strength.Value(s);
+    settle();
+    EXPECT_FALSE(std::isnan(p.scale()));
+    EXPECT_EQ(p.scale(), s >= 0 ? 2.0f : 1.0f);
+  }
+}
+
+// A scene reload mid-glide: the glides find their body gone and do nothing.
+TEST_F(Body, GlidesOutliveTheirBodyHarmlessly) {
+  Character p = player();
+  strength.Value(80);
+  t.frames(5);
+  destroyNow(*p.root);
+  settle();
+  strength.Value(20);  // no one listens any more
+  settle();
+  EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors.front());
+}
+
+TEST_F(Body, MissingReferencesAreReportedAndSkipped) {
+  SceneObject& bare = spawn(R"({"name": "Bare", "components": [{"type": "PlayerBodyManager", "_strength": {"asset": "Strength"}}]})");
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_THAT(log.errors[0], HasSubstr("\"Bare\": PlayerBodyManager is missing _mesh, _scaled, _maxMuscle, _minScale, _maxScale, _start"));
+  strength.Value(80);
+  settle();
+  EXPECT_EQ(log.errors.size(), 1u);
+  destroyNow(bare);
+}
+
+TEST_F(Body, SetBodyIsCallableByName) {
+  for (const char* type : {"PlayerBodyManager", "EnemyMuscleManager"}) {
+    SCOPED_TRACE(type);
+    const TypeInfo* info = TypeRegistry::global().find(type);
+    ASSERT_NE(info, nullptr);
+    const Operation* op = info->op("SetBody");
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->param, std::type_index(typeid(void)));
+  }
+  strength.Value(70);
+  Character p = player();
+  const Operation* op = TypeRegistry::global().find("PlayerBodyManager")->op("SetBody");
+  op->call(CallTarget{p.root, p.root->getComponent<game::PlayerBodyManager>(), nullptr}, nullptr);
+  settle();
+  EXPECT_NEAR(p.shape().strong, 40, 1e-3);
+}
+
+// --- An enemy -----------------------------------------------------------------------------------
+
+TEST_F(Body, EnemyShowsTheFightStrengthWhenItIsSet) {
+  struct Case {
+    float fight;
+    Shape shape;
+    float scale;
+  };
+  const Case cases[] = {{70, {40, 0}, 1.7f}, {20, {0, 60}, 1.2f}, {130, {100, 0}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fight);
+    Character e = enemy();
+    setEnemyStrength(e, c.fight);
+    settle();
+    EXPECT_NEAR(e.shape().strong, c.shape.strong, 1e-3);
+    EXPECT_NEAR(e.shape().weak, c.shape.weak, 1e-3);
+    EXPECT_NEAR(e.scale(), c.scale, 1e-4);
+    destroyNow(*e.root);
+  }
+}
+
+TEST_F(Body, EnemyBodyIgnoresThePlayersStrength) {
+  Character e = enemy();
+  strength.Value(90);
+  start.Invoke();
+  settle();
+  EXPECT_EQ(e.shape().strong, 0);
+  EXPECT_EQ(e.shape().weak, 0);
+  EXPECT_EQ(e.scale(), 1);
+}
+
+// Set twice within one glide (weak, then strong): the first glide is stopped, so it cannot raise
+// the weak shape again under the strong one.
+TEST_F(Body, EnemySetTwiceNeverShowsBothShapes) {
+  Character e = enemy();
+  setEnemyStrength(e, 30);
+  t.frames(10);
+  ASSERT_GT(e.shape().weak, 5);
+  setEnemyStrength(e, 80);
+  bool bothUp = false;
+  for (int i = 0; i < 40; ++i) {
+    t.frame();
+    bothUp |= e.shape().strong > 0 && e.shape().weak > 0;
+  }
+  EXPECT_FALSE(bothUp);
+  EXPECT_NEAR(e.shape().strong, 60, 1e-3);
+  EXPECT_EQ(e.shape().weak, 0);
+}
+
+// The enemy's mesh or body can go before its glides end (a knock-out that removes parts, a
+// reload); the glides then write nothing.
+TEST_F(Body, EnemyGlidesSurviveTheirMeshAndBody) {
+  Character e = enemy();
+  setEnemyStrength(e, 90);
+  t.frames(5);
+  destroyNow(e.body->object());  // mesh and scaled body at once, the manager stays
+  settle();
+  Character f = enemy();
+  setEnemyStrength(f, 10);
+  t.frames(5);
+  destroyNow(*f.root);
+  settle();
+  EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors.front());
+}
