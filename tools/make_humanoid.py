@@ -185,8 +185,8 @@ def local_translation(name):
 # ------------------------------------------------------------------------------------------------
 # Palette: bright and clean; gloves and shirt far apart so a punch reads against the body.
 
-SKIN = (1.0, 0.79, 0.62, 1.0)
-SKIN_SHADE = (0.93, 0.66, 0.5, 1.0)
+SKIN = (0.98, 0.74, 0.57, 1.0)
+SKIN_SHADE = (0.9, 0.61, 0.46, 1.0)
 SHIRT = (0.2, 0.62, 0.96, 1.0)
 SHORTS = (0.16, 0.2, 0.5, 1.0)
 BAND = (0.97, 0.97, 1.0, 1.0)
@@ -800,8 +800,12 @@ def monotone(times, values, loop, t):
     return h00 * values[i] + h10 * h * tangent(i) + h01 * values[i + 1] + h11 * h * tangent(i + 1)
 
 
-def bake(keys, length, loop):
-    """Samples of every animated bone's rotation and the Hips position, FPS a second."""
+def bake(keys, length, loop, planted):
+    """Samples of every animated bone's rotation and the Hips position, FPS a second.
+
+    Keys are grounded, but what lies between them is not: every sample is lifted out of the floor,
+    and a planted clip (no jumps in it) is also pulled down onto it, so no foot or knee ever
+    sinks or floats."""
     keys = sorted(keys, key=lambda k: k[0])
     if loop:
         assert keys[0][0] == 0.0, "a loop starts with a key at 0"
@@ -825,6 +829,10 @@ def bake(keys, length, loop):
     comps = [[k[1].get("pos", (0, 0, 0))[c] for k in keys] for c in range(3)]
     hips = BIND["Hips"]
     pos = [tuple(hips[c] + monotone(times, comps[c], loop, t) for c in range(3)) for t in samples]
+    for i in range(len(samples)):
+        low = contact_height(world_from({b: rot[b][i] for b in ANIMATED}, pos[i]))
+        if planted or low < 0:
+            pos[i] = (pos[i][0], pos[i][1] - low, pos[i][2])
     return samples, rot, pos
 
 
@@ -875,17 +883,23 @@ def qrot(q, v):
     return (ix * w - iw * x - iy * z + iz * y, iy * w - iw * y - iz * x + ix * z, iz * w - iw * z - ix * y + iy * x)
 
 
-def world_pose(pose):
-    """Model-space (rotation, position) of every bone in a pose."""
+def world_from(rotations, hips):
+    """Model-space (rotation, position) of every bone, from local rotations as quaternions and
+    the Hips position."""
     out = {}
     for name, parent, _ in BONES:
-        q = quat_euler(*pose.get(name, (0, 0, 0)))
+        q = rotations.get(name, [0.0, 0.0, 0.0, 1.0])
         if parent is None:
-            out[name] = (q, add(BIND["Hips"], pose.get("pos", (0, 0, 0))))
+            out[name] = (q, hips)
         else:
             pq, pt = out[parent]
             out[name] = (qmul(pq, q), add(pt, qrot(pq, local_translation(name))))
     return out
+
+
+def world_pose(pose):
+    """Model-space (rotation, position) of every bone in a pose."""
+    return world_from({n: quat_euler(*pose.get(n, (0, 0, 0))) for n in BONE_INDEX}, add(BIND["Hips"], pose.get("pos", (0, 0, 0))))
 
 
 def bone_point(w, bone, model_point):
@@ -898,6 +912,14 @@ def sole_height(w, s):
     # The shoe's heel and toe at the ground line, as the bind pose has them.
     x = BIND["Foot" + s][0]
     return min(bone_point(w, "Foot" + s, (x, 0.0, z))[1] for z in (-0.07, 0.165))
+
+
+KNEE_RADIUS = 0.055
+
+
+def contact_height(w):
+    """How far the lowest of the soles and knees is above the ground."""
+    return min(min(sole_height(w, s), w["LowerLeg" + s][1][1] - KNEE_RADIUS) for s in "LR")
 
 
 def ground(pose, feet="LR"):
@@ -1198,7 +1220,7 @@ def clips():
     c["Walk"] = (1.0, True, [(0.0, walk_contact), (0.25, walk_pass), (0.5, mirror(walk_contact)), (0.75, mirror(walk_pass))])
     c["IdleBoxing"] = (0.8, True, [(0.0, GUARD), (0.4, guarded(bob(GUARD, 14)))])
     # Leaning into a turn: the body tips to the side it heads for, the outside leg pushes.
-    lean_left = P(Hips=(0, 0, 7), Spine=(0, 0, 8), Chest=(0, 0, 6), Head=(0, 0, -10), pos=(-0.04, 0, 0))
+    lean_left = P(Hips=(0, 0, 9), Spine=(0, 0, 11), Chest=(0, 0, 8), Head=(0, 0, -14), pos=(-0.06, 0, 0))
     push_left = P(UpperLegR=(0, 0, -10), UpperLegL=(0, 0, -6), FootL=(0, 0, 6), FootR=(0, 0, 8))
     c["Left"] = (0.6, True, run_keys(merge(lean_left, push_left), guard_arms, extra_right=merge(lean_left, push_left)))
     c["Right"] = (0.6, True, [(t, mirror(p)) for t, p in sorted(((round((t + 0.3) % 0.6, 6), p) for t, p in c["Left"][2]), key=lambda k: k[0])])
@@ -1211,6 +1233,9 @@ def clips():
     ])
     return c
 
+
+# Clips that leave the ground: the run's flight, the fist pump's hop.
+AIRBORNE = {"Run", "Running", "Left", "Right", "Victory"}
 
 CLIP_ORDER = ["Idle", "Run", "Punch1", "Punch2", "Punch3", "PlayerPunch", "Stumble", "FinishPunch", "Victory", "Defeat",
               "Running", "Boxing", "Walk", "IdleBoxing", "Left", "Right", "Hit"]
@@ -1398,7 +1423,7 @@ def build_gltf():
     assert sorted(all_clips) == sorted(CLIP_ORDER)
     for name in CLIP_ORDER:
         length, loop, keys = all_clips[name]
-        samples, rot, hips = bake(keys, length, loop)
+        samples, rot, hips = bake(keys, length, loop, name not in AIRBORNE)
         samplers, channels = [], []
         for bone in ANIMATED:
             times, values = reduce_keys(samples, rot[bone], quat_close)
