@@ -18,8 +18,8 @@ Frame and winding
   looking along +z; the view mirrors z into GL), so +x is the character's right: bones ending in R
   sit on +x, bones ending in L on -x. Triangles are wound for the engine: counter-clockwise seen
   from outside in that left-handed frame. A right-handed glTF viewer therefore shows the figure
-  mirrored and inside out; the engine shows it the right way round. Normals are written out, so
-  nothing depends on a loader recomputing them.
+  mirrored and, but for the material being marked double-sided, inside out; the engine shows it
+  the right way round. Normals are written out, so nothing depends on a loader recomputing them.
 
 Look
   Flat-shaded (every facet has its own normal): the low-poly look, and it keeps the bulges of the
@@ -56,9 +56,10 @@ a punch. The glove runner's clip files are plain too.
 
 Controllers (states played by name with Animator::play, or reached by the triggers listed)
   PlayerAnimator       triggers Start, Punch, Stumble, FinishPunch, Victory, Defeat
-    Idle (default) -Start-> Run; Run/Punch/Stumble -Punch-> Punch -end-> Run;
-    Run/Punch -Stumble-> Stumble -end-> Run; any -FinishPunch-> FinishPunch -end-> Victory;
-    any -Victory-> Victory; any -Defeat-> Defeat.
+    Idle (default) -Start-> Run; Run/Punch/Stumble -Punch-> Punch, back to Run from 85% of it;
+    Run/Punch -Stumble-> Stumble, back to Run from 90%; any -FinishPunch-> FinishPunch, on to
+    Victory at its end; any -Victory-> Victory; any -Defeat-> Defeat. Cross-fades 0.05 s into
+    punches and hits, 0.1 to 0.15 s elsewhere.
   EnemyAnimator        triggers Victory, Defeat
     Idle (default, guard); Punch1, Punch2, Punch3 played by name, each back to Idle at its end;
     any -Victory-> Victory; any -Defeat-> Defeat.
@@ -387,18 +388,16 @@ def torso_colour(band, k, c):
 
 
 def build_torso(out, s):
-    rings = []
-    for row in TORSO:
-        y, rx, zf, zb, zc = row[s]
+    def ring(row):
+        y, rx, zf, zb, zc = row
         c = (0.0, y, zc)
-        pts = ring_points(c, (1, 0, 0), (0, 0, 1), rx, zf, 12, 0.5, 2.5, zb)
-        rings.append((c, pts, None))
-    neutral = TORSO  # weights come from the neutral positions so all shapes share them
+        return c, ring_points(c, (1, 0, 0), (0, 0, 1), rx, zf, 12, 0.5, 2.5, zb)
+
     weighted = []
-    for i, (c, pts, _) in enumerate(rings):
-        y, rx, zf, zb, zc = neutral[i][NEUTRAL]
-        npts = ring_points((0.0, y, zc), (1, 0, 0), (0, 0, 1), rx, zf, 12, 0.5, 2.5, zb)
-        weighted.append((c, pts, [torso_weights(p) for p in npts]))
+    for row in TORSO:
+        c, pts = ring(row[s])
+        # Weights come from the neutral positions, so every shape shares them.
+        weighted.append((c, pts, [torso_weights(p) for p in ring(row[NEUTRAL])[1]]))
     # Faces need one weight per corner; tube() takes one per ring, so the torso builds its own.
     sides = 12
     for i in range(len(weighted) - 1):
@@ -1449,7 +1448,10 @@ def build_gltf():
         "scene": 0,
         "scenes": [{"name": "Humanoid", "nodes": [0, 1]}],
         "nodes": nodes,
-        "materials": [{"name": "Body", "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1], "metallicFactor": 0, "roughnessFactor": 1}}],
+        # Double-sided only for viewers outside the engine, which see the engine's winding as
+        # back faces (see the header); the engine draws with its own materials.
+        "materials": [{"name": "Body", "doubleSided": True,
+                       "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1], "metallicFactor": 0, "roughnessFactor": 1}}],
         "meshes": [{
             "name": "Body",
             "primitives": [{
