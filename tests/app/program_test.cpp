@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/program.h"
 
 using namespace engine::testing;
@@ -121,6 +123,8 @@ TEST(Program, ScriptedInputIsCheckedBeforeAnythingPlays) {
 
 TEST(Program, HeadlessScreenshotOfTheShowcaseIsAPicture) {
   Scratch s;
+  // The software GL driver's own blocks read as leaks under the sanitizers (see tests/CMakeLists.txt).
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
   const auto r = runProgram("--headless --scene showcase --frames 12 --screenshot '10:" + (s.dir / "shot.png").string() +
                             "' --prefs '" + (s.dir / "p.json").string() + "'");
   if (r.status != 0 && r.output.find("offscreen OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
