@@ -6,6 +6,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "game/ui/notices.h"
 #include "game/ui/value_displays.h"
 #include "ui_fixture.h"
 
@@ -227,6 +228,17 @@ TEST_F(ValueDisplays, CountUpFormsByName) {
     EXPECT_EQ(o.getComponent<ui::Text>()->text(), c.end);
     destroyNow(o);
   }
+}
+
+// As a scene wires it: a configured call that names the variable to count up to.
+TEST_F(ValueDisplays, CountUpWiredFromContent) {
+  intVar("Seven", 7);
+  SceneObject& o = spawn(R"({"name": "Total", "components": [{"type": "Text"}, {"type": "BuildUpToVal"}, {"type": "UiGroup"},
+    {"type": "UIItemHider", "OnEnd": [{"target": {"component": "Total:BuildUpToVal"}, "call": "PlayIntSO", "arg": {"asset": "Seven"}}]}]})");
+  o.getComponent<game::UIItemHider>()->OnEnd.Invoke();
+  t.frames(40);
+  EXPECT_EQ(o.getComponent<ui::Text>()->text(), "7");
+  EXPECT_TRUE(log.errors.empty());
 }
 
 TEST_F(ValueDisplays, CountUpFromNoVariableIsReported) {
