@@ -1,11 +1,7 @@
 #pragma once
 // An enemy on the track. The level planner writes its planned strength change; the enemy fixes its
-// fight strength from that shortly before the player arrives, fights once, and is knocked out as a
-// ragdoll when it loses.
-//
-// The fight logic (setting the fight strength, the fight, the knock-out and the player's failure)
-// follows in this file; so far it holds the enemy's configuration, its planned change and its
-// place in the registry of active enemies.
+// fight strength from that shortly before the player arrives, fights once when the player enters
+// its fight volume, and is knocked out as a ragdoll when the player's punch lands on it.
 #include <cstdint>
 #include <utility>
 
@@ -19,6 +15,7 @@
 
 namespace engine {
 class RigidBody;
+class SceneObject;
 class TypeRegistry;
 }  // namespace engine
 
@@ -53,16 +50,27 @@ class Enemy : public engine::Component {
   // Fired at the knock-out: configured calls, then those added at run time.
   engine::WiredEvent<> OnDefeat;
 
+  // Fixes the fight strength from the player's strength as it is now. A trigger volume in front of
+  // the enemy calls it; who entered does not matter.
+  void SetStrength(engine::SceneObject* entering);
+  // The one fight of this enemy, started by its own fight volume; who entered does not matter.
+  void Fight(engine::SceneObject* entering);
+
+  void created() override;
   void activated() override;
   void deactivated() override;
 
  private:
+  void LoseFight(Enemy* enemy);
+  void OnFinish();
+
   float _strengthChange = 0;
   float _strength = 0;
   EnemyHolderSO* _enemyHolder = nullptr;
   engine::Ref<EventTriggerCollider> _trigger;
   Quellan::FloatSO* _playerStrength = nullptr;
-  // Strength points earlier enemies did not give the player, shared by all enemies.
+  // Strength points earlier enemies did not give the player, shared by all enemies. It may go
+  // negative when the player meets an enemy it cannot beat.
   Quellan::FloatSO* _missingPoints = nullptr;
   Quellan::IntSO* _coin = nullptr;
   engine::Ref<CharacterAnimationControls> _anim;
@@ -73,8 +81,9 @@ class Enemy : public engine::Component {
   EnemyChannelSO* _playerPunch = nullptr;
   EnemyChannelSO* _enemyHit = nullptr;
   TriggerChannelSO* _playerFail = nullptr;
-  bool _finished = false;  // the player has failed: no more fights or strength setting
-  bool _fought = false;    // an enemy fights once
+  bool _finished = false;    // the player has failed: no more fights or strength setting
+  bool _fought = false;      // an enemy fights once
+  bool _knockedOut = false;  // and goes down once, however often the hit channel names it
 
   friend void registerEnemyTypes(engine::TypeRegistry&);
 };

@@ -1,9 +1,13 @@
 #include "game/combat/register_enemy.h"
 
 #include "engine/data/registry.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/scene/scene_object.h"
 #include "game/combat/enemy.h"
 #include "game/combat/enemy_holder.h"
+#include "game/combat/ragdoll_enabler.h"
+#include "game/core/physics_relays.h"
+#include "game/player/character_animation.h"
 
 namespace game {
 
@@ -19,21 +23,30 @@ void registerEnemyTypes(engine::TypeRegistry& r) {
       .op("AddEnemy", &EnemyHolderSO::AddEnemy)
       .op("RemoveEnemy", &EnemyHolderSO::RemoveEnemy);
 
-  // _trigger, _anim, _ragdoll and _rb join the configured fields together with the fight, whose
-  // relay, animation controls, ragdoll switch and body they are.
+  r.component<RagdollEnabler>("RagdollEnabler")
+      .op("Enable", &RagdollEnabler::Enable)
+      .op("DisableChildRbs", &RagdollEnabler::DisableChildRbs)
+      .op("EnableChildRbs", &RagdollEnabler::EnableChildRbs);
+
   r.component<Enemy>("Enemy")
       .field("EnemyPresetType", &Enemy::EnemyPresetType)
       .field("_strengthChange", &Enemy::_strengthChange)
       .field("_enemyHolder", &Enemy::_enemyHolder)
+      .field("_trigger", &Enemy::_trigger)
       .field("_playerStrength", &Enemy::_playerStrength)
       .field("_missingPoints", &Enemy::_missingPoints)
       .field("_coin", &Enemy::_coin)
+      .field("_anim", &Enemy::_anim)
+      .field("_ragdoll", &Enemy::_ragdoll)
+      .field("_rb", &Enemy::_rb)
       .field("_throw", &Enemy::_throw)
       .field("OnDefeat", &Enemy::OnDefeat)
       .field("_playerPunch", &Enemy::_playerPunch)
       .field("_enemyHit", &Enemy::_enemyHit)
       .field("_playerFail", &Enemy::_playerFail)
-      .opFn("StrengthChange", [](Enemy& e, float value) { e.StrengthChange(value); });
+      .opFn("StrengthChange", [](Enemy& e, float value) { e.StrengthChange(value); })
+      .op("SetStrength", &Enemy::SetStrength)
+      .op("Fight", &Enemy::Fight);
 }
 
 }  // namespace game
