@@ -1,0 +1,56 @@
+#include "game/combat/register.h"
+
+#include "engine/data/registry.h"
+#include "engine/render/particles.h"
+#include "game/combat/champ.h"
+#include "game/combat/hit_force.h"
+#include "game/combat/ht_collider.h"
+#include "game/combat/register_enemy.h"
+
+namespace game {
+
+void registerCombatTypes(engine::TypeRegistry& r) {
+  registerEnemyTypes(r);
+  // Registering again would rebuild the type records that loaded wired calls point into.
+  if (r.find<HitForceManager>()) return;
+
+  r.component<HitForceManager>("HitForceManager")
+      .field("_strength", &HitForceManager::_strength)
+      .field("_force", &HitForceManager::_force)
+      .field("_maxForce", &HitForceManager::_maxForce)
+      .field("_forceAdd", &HitForceManager::_forceAdd)
+      .field("_hit", &HitForceManager::_hit)
+      .field("_secondPhase", &HitForceManager::_secondPhase)
+      .field("_fail", &HitForceManager::_fail)
+      .field("_end", &HitForceManager::_end);
+
+  r.component<GloveFireManager>("GloveFireManager")
+      .field("_particles", &GloveFireManager::_particles)
+      .field("_force", &GloveFireManager::_force)
+      .field("_maxForce", &GloveFireManager::_maxForce)
+      .field("_treshold", &GloveFireManager::_treshold)
+      .field("_minScale", &GloveFireManager::_minScale)
+      .field("_maxScale", &GloveFireManager::_maxScale)
+      .field("_minEmission", &GloveFireManager::_minEmission)
+      .field("_maxEmission", &GloveFireManager::_maxEmission);
+
+  r.component<HtCollider>("HtCollider").field("_enemyHit", &HtCollider::_enemyHit);
+
+  r.component<Champ>("Champ")
+      .field("_strength", &Champ::_strength)
+      .field("_force", &Champ::_force)
+      .field("_maxVelocity", &Champ::_maxVelocity)
+      .op("Throw", &Champ::Throw)
+      .op("Stop", &Champ::Stop);
+
+  r.component<SetEnemyThrow>("SetEnemyThrow")
+      .field("_throw", &SetEnemyThrow::_throw)
+      .field("_firstValue", &SetEnemyThrow::_firstValue)
+      .field("_secondValue", &SetEnemyThrow::_secondValue)
+      .field("_thirdValue", &SetEnemyThrow::_thirdValue)
+      .op("SetFirstThrow", &SetEnemyThrow::SetFirstThrow)
+      .op("SetSecondThrow", &SetEnemyThrow::SetSecondThrow)
+      .op("SetThirdThrow", &SetEnemyThrow::SetThirdThrow);
+}
+
+}  // namespace game
