@@ -46,10 +46,10 @@ Clips (seconds; loops end on their first pose)          clip-file events
   Victory      1.0  loop   fist pump, top of the pump 0.25
   Defeat       1.6         sinks to its knees, head hung, holds
   Running      0.6  loop   guard held up while running (glove runner)
-  Boxing       0.8  loop   left jab 0.2, right jab 0.6
+  Boxing       0.6  loop   punching on the run: left jab 0.15, right cross 0.45
   Walk         1.0  loop   left foot lands 0.0, right 0.5
   IdleBoxing   0.8  loop   guard, bouncing on the toes
-  Left, Right  0.6  loop   running lean and side step to the character's left / right
+  Left, Right  0.45        a step and lean to that side behind that fist, impact 0.18
   Hit          0.5         a quick jab, impact 0.2
 The punches' own clip files carry no events: the game plays the hit feel itself when it starts
 a punch. The glove runner's clip files are plain too.
@@ -66,9 +66,11 @@ Controllers (states played by name with Animator::play, or reached by the trigge
   ChampAnimator        triggers FinishPunch, Victory, Defeat
     Idle (default, guard); FinishPunch reels back from the uppercut (the stumble clip) and
     holds; any -Victory-> Victory; any -Defeat-> Defeat.
-  GloveRunnerAnimator  one trigger per state, named as the state
-    IdleBoxing (default), Walk, Running, Left, Right, Boxing, Victory loop; Hit is a one-shot that
-    returns to Running. Any trigger moves there from any state; play(name) works as well.
+  GloveRunnerAnimator  bools Running, Boxing, Victory, Walk, IdleBoxing; triggers Left, Right, Hit
+    IdleBoxing (default) -Running-> Running <-Boxing/not Boxing-> Boxing; any -Victory-> Victory
+    -Walk, not Victory-> Walk -IdleBoxing, not Walk-> IdleBoxing; IdleBoxing -Left/Right-> Left /
+    Right (each also from the other), back to IdleBoxing from 90%; any -Hit-> Hit (again on
+    every hit), back to IdleBoxing at its end. Every state plays by name as well.
 """
 import base64
 import json
@@ -1074,9 +1076,10 @@ def run_half(extra=None, arms=None):
 
 def run_keys(extra=None, arms=None, extra_right=None):
     """The whole run: the left half and its mirror half a cycle later. A lean that is not
-    symmetric gives its own layer for the right half."""
+    symmetric gives its own layer for the right half; arms(t) is asked for every key's own time."""
     keys = run_half(extra, arms)
-    right = run_half(mirror(extra_right if extra_right is not None else (extra or {})), (lambda t: mirror(arms(t))) if arms else None)
+    right = run_half(mirror(extra_right if extra_right is not None else (extra or {})),
+                     (lambda t: mirror(arms(round(t + 0.3, 6)))) if arms else None)
     keys += [(round((t + 0.3) % 0.6, 6), mirror(p)) for t, p in right]
     return sorted(keys, key=lambda k: k[0])
 
@@ -1207,10 +1210,20 @@ def clips():
         (1.6, kneel),
     ])
 
-    # The glove runner.
+    # The glove runner. It punches what is in its way without breaking stride: a jab as the
+    # left foot lands, a cross as the right one does, on the run's own legs.
     c["Running"] = (0.6, True, run_keys(arms=guard_arms))
-    left_jab, right_jab = jab_pose(), cross
-    c["Boxing"] = (0.8, True, [(0.0, GUARD), (0.2, left_jab), (0.4, GUARD), (0.6, right_jab)])
+
+    def punch_on_the_run(t, pose):
+        if abs(t - 0.15) < 1e-6:
+            body = merge(pose, P(Chest=(0, 30, 0), Head=(0, -24, 0), ShoulderL=(0, 12, 0), HandL=(-20, 0, 0)))
+            return reach(body, "L", (-0.02, 1.38, 0.78), (-90, 0, 0), (-10, 0, 0))
+        if abs(t - 0.45) < 1e-6:
+            body = merge(pose, P(Chest=(0, -30, 0), Head=(0, 24, 0), ShoulderR=(0, -12, 0), HandR=(-20, 0, 0)))
+            return reach(body, "R", (0.02, 1.38, 0.78), (-90, 0, 0), (-10, 0, 0))
+        return pose
+
+    c["Boxing"] = (0.6, True, [(t, punch_on_the_run(t, p)) for t, p in run_keys(arms=guard_arms)])
     walk_contact = ground(P(UpperLegL=(-24, 0, 0), LowerLegL=(4, 0, 0), FootL=(-12, 0, 0), UpperLegR=(14, 0, 0), LowerLegR=(10, 0, 0),
                             FootR=(12, 0, 0), UpperArmL=(18, 0, -3), ForeArmL=(-16, 0, 0), UpperArmR=(-18, 0, 3), ForeArmR=(-30, 0, 0),
                             Hips=(0, 5, 0), Chest=(0, -6, 0)))
@@ -1218,11 +1231,15 @@ def clips():
                          UpperArmL=(0, 0, -3), ForeArmL=(-20, 0, 0), UpperArmR=(0, 0, 3), ForeArmR=(-20, 0, 0)), "L")
     c["Walk"] = (1.0, True, [(0.0, walk_contact), (0.25, walk_pass), (0.5, mirror(walk_contact)), (0.75, mirror(walk_pass))])
     c["IdleBoxing"] = (0.8, True, [(0.0, GUARD), (0.4, guarded(bob(GUARD, 14)))])
-    # Leaning into a turn: the body tips to the side it heads for, the outside leg pushes.
-    lean_left = P(Hips=(0, 0, 9), Spine=(0, 0, 11), Chest=(0, 0, 8), Head=(0, 0, -14), pos=(-0.06, 0, 0))
-    push_left = P(UpperLegR=(0, 0, -10), UpperLegL=(0, 0, -6), FootL=(0, 0, 6), FootR=(0, 0, 8))
-    c["Left"] = (0.6, True, run_keys(merge(lean_left, push_left), guard_arms, extra_right=merge(lean_left, push_left)))
-    c["Right"] = (0.6, True, [(t, mirror(p)) for t, p in sorted(((round((t + 0.3) % 0.6, 6), p) for t, p in c["Left"][2]), key=lambda k: k[0])])
+    # The boss fight's punches, one a tap: a step out to that side, the body leaning over it, and
+    # that fist driven into the boss's middle (impact 0.18).
+    side_load = guarded(ground(merge(GUARD, P(Chest=(0, -10, 0), Spine=(0, -4, 0), Head=(0, 12, 0), pos=(0, -0.01, 0)))))
+    side_body = ground(merge(GUARD, P(Hips=(0, 8, 6), Spine=(4, 8, 8), Chest=(0, 16, 4), Head=(0, -20, -10), ShoulderL=(0, 10, 0),
+                                      HandL=(-20, 0, 0), UpperLegL=(-6, 0, -10), FootL=(0, 0, 8), UpperLegR=(0, 0, -4), pos=(-0.08, -0.03, 0.05))))
+    side_hit = guarded(reach(side_body, "L", (-0.06, 1.38, 0.82), (-85, 5, 5), (-8, 0, 0)), left=False)
+    left_keys = [(0.0, GUARD), (0.07, side_load), (0.18, side_hit), (0.25, merge(side_hit, P(UpperArmL=(3, 0, 0)))), (0.45, GUARD)]
+    c["Left"] = (0.45, False, left_keys)
+    c["Right"] = (0.45, False, [(t, mirror(p)) for t, p in left_keys])
     c["Hit"] = (0.5, False, [
         (0.0, GUARD),
         (0.08, guarded(ground(merge(GUARD, P(Chest=(0, -6, 0), Head=(0, 8, 0)))))),
@@ -1234,7 +1251,7 @@ def clips():
 
 
 # Clips that leave the ground: the run's flight, the fist pump's hop.
-AIRBORNE = {"Run", "Running", "Left", "Right", "Victory"}
+AIRBORNE = {"Run", "Running", "Boxing", "Victory"}
 
 CLIP_ORDER = ["Idle", "Run", "Punch1", "Punch2", "Punch3", "PlayerPunch", "Stumble", "FinishPunch", "Victory", "Defeat",
               "Running", "Boxing", "Walk", "IdleBoxing", "Left", "Right", "Hit"]
@@ -1256,8 +1273,8 @@ CLIP_FILES = [
     ("boxing", "Boxing", True, []),
     ("walk", "Walk", True, []),
     ("idle_boxing", "IdleBoxing", True, []),
-    ("left", "Left", True, []),
-    ("right", "Right", True, []),
+    ("left", "Left", False, []),
+    ("right", "Right", False, []),
     ("hit", "Hit", False, []),
 ]
 
@@ -1276,10 +1293,15 @@ def trig(name):
     return {"name": name, "type": "trigger"}
 
 
-def go(frm, to, param=None, duration=0.1, exit_time=None):
+def go(frm, to, param=None, duration=0.1, exit_time=None, also=(), again=False):
+    """A transition on a trigger or a bool that holds (param), with more bools that must read
+    as given (also: (name, value) pairs)."""
     t = {"from": frm, "to": to}
-    if param:
-        t["conditions"] = [{"param": param}]
+    conditions = ([{"param": param}] if param else []) + [{"param": n, "equals": v} for n, v in also]
+    if conditions:
+        t["conditions"] = conditions
+    if again:
+        t["canTransitionToSelf"] = True
     if exit_time is not None:
         t["exitTime"] = exit_time
     t["duration"] = duration
@@ -1323,13 +1345,33 @@ def controllers():
                    state("Defeat", "defeat")],
         "transitions": [go("*", "FinishPunch", "FinishPunch", 0.05), go("*", "Victory", "Victory", 0.15), go("*", "Defeat", "Defeat", 0.1)],
     }
-    glove_states = [("IdleBoxing", "idle_boxing"), ("Walk", "walk"), ("Running", "running"), ("Left", "left"), ("Right", "right"),
-                    ("Boxing", "boxing"), ("Victory", "victory"), ("Hit", "hit")]
+    # The glove runner's game code holds bools for its phases (Running, Boxing, Victory, Walk,
+    # IdleBoxing) and fires triggers for the boss fight's punches (Left, Right) and for the boss
+    # taking one (Hit). The phases follow one another, so most transitions start from a named
+    # state: an any-state one on a held bool would cut a punch short.
+    glove_states = [("IdleBoxing", "idle_boxing"), ("Running", "running"), ("Boxing", "boxing"), ("Victory", "victory"), ("Walk", "walk"),
+                    ("Left", "left"), ("Right", "right"), ("Hit", "hit")]
     gloves = {
         "type": "AnimatorController",
-        "parameters": [trig(n) for n, _ in glove_states],
+        "parameters": [{"name": n, "type": "bool", "default": False} for n in ("Running", "Boxing", "Victory", "Walk", "IdleBoxing")]
+        + [trig(n) for n in ("Left", "Right", "Hit")],
         "states": [state(n, f, **({"default": True} if n == "IdleBoxing" else {})) for n, f in glove_states],
-        "transitions": [go("*", n, n, 0.1) for n, _ in glove_states] + [go("Hit", "Running", exit_time=0.95, duration=0.1)],
+        "transitions": [
+            go("IdleBoxing", "Running", "Running", 0.15),
+            go("Running", "Boxing", "Boxing", 0.1),
+            go("Boxing", "Running", duration=0.15, also=[("Boxing", False)]),
+            go("*", "Victory", "Victory", 0.15),
+            go("Victory", "Walk", "Walk", 0.15, also=[("Victory", False)]),
+            go("Walk", "IdleBoxing", "IdleBoxing", 0.15, also=[("Walk", False)]),
+            go("IdleBoxing", "Left", "Left", 0.05),
+            go("IdleBoxing", "Right", "Right", 0.05),
+            go("Left", "Right", "Right", 0.05),
+            go("Right", "Left", "Left", 0.05),
+            go("Left", "IdleBoxing", exit_time=0.9, duration=0.1),
+            go("Right", "IdleBoxing", exit_time=0.9, duration=0.1),
+            go("*", "Hit", "Hit", 0.05, again=True),
+            go("Hit", "IdleBoxing", exit_time=0.95, duration=0.1),
+        ],
     }
     return {"PlayerAnimator": player, "EnemyAnimator": enemy, "ChampAnimator": champ, "GloveRunnerAnimator": gloves}
 

@@ -281,8 +281,8 @@ struct ClipCase {
 const ClipCase kClips[] = {
     {"Idle", 2.0f, true},     {"Run", 0.6f, true},         {"Punch1", 0.5f, false},  {"Punch2", 0.6f, false},
     {"Punch3", 0.7f, false},  {"PlayerPunch", 0.6f, false}, {"Stumble", 1.0f, false}, {"FinishPunch", 1.2f, false},
-    {"Victory", 1.0f, true},  {"Defeat", 1.6f, false},     {"Running", 0.6f, true},  {"Boxing", 0.8f, true},
-    {"Walk", 1.0f, true},     {"IdleBoxing", 0.8f, true},  {"Left", 0.6f, true},     {"Right", 0.6f, true},
+    {"Victory", 1.0f, true},  {"Defeat", 1.6f, false},     {"Running", 0.6f, true},  {"Boxing", 0.6f, true},
+    {"Walk", 1.0f, true},     {"IdleBoxing", 0.8f, true},  {"Left", 0.45f, false},   {"Right", 0.45f, false},
     {"Hit", 0.5f, false},
 };
 
@@ -339,8 +339,8 @@ TEST_F(Humanoid, ClipFilesCarryTheirLoopsAndEvents) {
       {"anims/boxing.json", "Boxing", true, {}},
       {"anims/walk.json", "Walk", true, {}},
       {"anims/idle_boxing.json", "IdleBoxing", true, {}},
-      {"anims/left.json", "Left", true, {}},
-      {"anims/right.json", "Right", true, {}},
+      {"anims/left.json", "Left", false, {}},
+      {"anims/right.json", "Right", false, {}},
       {"anims/hit.json", "Hit", false, {}},
   };
   for (const EventCase& c : cases) {
@@ -426,14 +426,15 @@ TEST_F(Humanoid, ControllersLoadWithTheirStatesAndParameters) {
     std::vector<std::string> states;
     std::vector<std::string> triggers;
     const char* defaultState;
+    std::vector<std::string> bools = {};
   };
   const Case cases[] = {
       {"PlayerAnimator", {"Idle", "Run", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"},
        {"Start", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"}, "Idle"},
       {"EnemyAnimator", {"Idle", "Punch1", "Punch2", "Punch3", "Victory", "Defeat"}, {"Victory", "Defeat"}, "Idle"},
       {"ChampAnimator", {"Idle", "FinishPunch", "Victory", "Defeat"}, {"FinishPunch", "Victory", "Defeat"}, "Idle"},
-      {"GloveRunnerAnimator", {"Running", "Boxing", "Victory", "Walk", "IdleBoxing", "Left", "Right", "Hit"},
-       {"Running", "Boxing", "Victory", "Walk", "IdleBoxing", "Left", "Right", "Hit"}, "IdleBoxing"},
+      {"GloveRunnerAnimator", {"Running", "Boxing", "Victory", "Walk", "IdleBoxing", "Left", "Right", "Hit"}, {"Left", "Right", "Hit"},
+       "IdleBoxing", {"Running", "Boxing", "Victory", "Walk", "IdleBoxing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,11 +445,13 @@ TEST_F(Humanoid, ControllersLoadWithTheirStatesAndParameters) {
       ASSERT_GE(i, 0) << s;
       EXPECT_NE(ctl.states()[static_cast<size_t>(i)].clip, nullptr) << s;
     }
-    for (const std::string& p : c.triggers) {
-      const int i = ctl.parameterIndex(p);
-      ASSERT_GE(i, 0) << p;
-      EXPECT_EQ(ctl.parameters()[static_cast<size_t>(i)].type, ParameterType::Trigger) << p;
-    }
+    for (const auto& [names, type] : {std::pair{&c.triggers, ParameterType::Trigger}, {&c.bools, ParameterType::Bool}})
+      for (const std::string& p : *names) {
+        const int i = ctl.parameterIndex(p);
+        ASSERT_GE(i, 0) << p;
+        EXPECT_EQ(ctl.parameters()[static_cast<size_t>(i)].type, type) << p;
+      }
+    EXPECT_EQ(ctl.parameters().size(), c.triggers.size() + c.bools.size());
     EXPECT_EQ(ctl.states()[static_cast<size_t>(ctl.defaultState())].name, c.defaultState);
   }
 }
@@ -500,7 +503,7 @@ TEST_F(Humanoid, PlayerRunsPunchesAndFinishesWithItsEventsOnTime) {
   EXPECT_TRUE(runUntil(an, "Defeat", 0.5f));
 }
 
-TEST_F(Humanoid, EnemiesChampAndGloveRunnerReachEveryState) {
+TEST_F(Humanoid, EnemiesAndTheChampReachEveryState) {
   Actor enemy = actor("EnemyAnimator");
   for (const char* punch : {"Punch1", "Punch2", "Punch3"}) {
     SCOPED_TRACE(punch);
@@ -514,27 +517,59 @@ TEST_F(Humanoid, EnemiesChampAndGloveRunnerReachEveryState) {
   struct Step {
     const char* controller;
     const char* trigger;
-    const char* state;
   };
-  const Step steps[] = {
-      {"EnemyAnimator", "Victory", "Victory"},       {"EnemyAnimator", "Defeat", "Defeat"},
-      {"ChampAnimator", "FinishPunch", "FinishPunch"}, {"ChampAnimator", "Defeat", "Defeat"},
-      {"ChampAnimator", "Victory", "Victory"},       {"GloveRunnerAnimator", "Walk", "Walk"},
-      {"GloveRunnerAnimator", "Running", "Running"}, {"GloveRunnerAnimator", "Left", "Left"},
-      {"GloveRunnerAnimator", "Right", "Right"},     {"GloveRunnerAnimator", "Boxing", "Boxing"},
-      {"GloveRunnerAnimator", "IdleBoxing", "IdleBoxing"}, {"GloveRunnerAnimator", "Victory", "Victory"},
-      {"GloveRunnerAnimator", "Hit", "Hit"},
-  };
+  const Step steps[] = {{"EnemyAnimator", "Victory"}, {"EnemyAnimator", "Defeat"}, {"ChampAnimator", "FinishPunch"},
+                        {"ChampAnimator", "Defeat"},  {"ChampAnimator", "Victory"}};
   std::map<std::string, Actor> actors;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.controller) + " " + s.trigger);
     if (!actors.count(s.controller)) actors[s.controller] = actor(s.controller);
     Animator& an = *actors[s.controller].animator;
     an.setTrigger(s.trigger);
-    EXPECT_TRUE(runUntil(an, s.state, 0.5f)) << "in " << an.currentStateName();
+    EXPECT_TRUE(runUntil(an, s.trigger, 0.5f)) << "in " << an.currentStateName();
   }
-  // The jab goes back to running once it is thrown.
-  EXPECT_TRUE(runUntil(*actors["GloveRunnerAnimator"].animator, "Running", 1.0f));
+}
+
+TEST_F(Humanoid, GloveRunnerFollowsItsGameThroughTheLevelAndTheBossFight) {
+  // The parameters the glove runner's code sets, in the order it sets them.
+  Actor a = actor("GloveRunnerAnimator");
+  Animator& an = *a.animator;
+  EXPECT_EQ(an.currentStateName(), "IdleBoxing");
+  an.setBool("Running", true);  // the first touch
+  ASSERT_TRUE(runUntil(an, "Running", 0.5f));
+  an.setBool("Boxing", true);  // something in reach
+  ASSERT_TRUE(runUntil(an, "Boxing", 0.5f));
+  w.frames(30);
+  EXPECT_EQ(an.currentStateName(), "Boxing") << "running and boxing both held: it keeps boxing";
+  an.setBool("Boxing", false);
+  ASSERT_TRUE(runUntil(an, "Running", 0.5f));
+  an.setBool("Running", false);  // the end of the track
+  an.setBool("Victory", true);
+  ASSERT_TRUE(runUntil(an, "Victory", 0.5f));
+  an.setBool("Victory", false);
+  an.setBool("Walk", true);
+  ASSERT_TRUE(runUntil(an, "Walk", 0.5f));
+  an.setBool("Walk", false);
+  an.setBool("IdleBoxing", true);
+  ASSERT_TRUE(runUntil(an, "IdleBoxing", 0.5f));
+  // Taps alternate the fists; each punch goes back to the guard.
+  for (const char* side : {"Right", "Left", "Right"}) {
+    SCOPED_TRACE(side);
+    an.setTrigger(side);
+    ASSERT_TRUE(runUntil(an, side, 0.3f));
+    ASSERT_TRUE(runUntil(an, "IdleBoxing", 0.8f));
+  }
+
+  // The boss, on the same controller, answers every hit, again and again.
+  Actor boss = actor("GloveRunnerAnimator");
+  boss.animator->setTrigger("Hit");
+  ASSERT_TRUE(runUntil(*boss.animator, "Hit", 0.3f));
+  w.frames(12);
+  boss.animator->setTrigger("Hit");
+  w.frames(2);
+  EXPECT_EQ(boss.animator->currentStateName(), "Hit");
+  EXPECT_LT(boss.animator->normalizedTime(), 0.3f) << "a second hit starts the clip again";
+  EXPECT_TRUE(runUntil(*boss.animator, "IdleBoxing", 1.0f));
 }
 
 }  // namespace
