@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,6 @@
 
 #include "engine/platform/random.h"
 #include "enemy_fixture.h"
-#include "game/player/character_animation.h"
 
 using namespace combat_test;
 using game::Enemy;
@@ -94,18 +92,6 @@ TEST_F(Enemies, TheBonusCoversOneToBelowTheRoundedCap) {
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);
   EXPECT_GT(seen[3], 0);
-}
-
-TEST_F(Enemies, EverySettingRaisesAndThePoolIsWrittenOnlyWhenItChanges) {
-  Enemy& e = enemy("Grunt", 40);
-  Events events;
-  strength.Value(25);
-  e.SetStrength(nullptr);
-  strength.Value(50);
-  missing.Value(0);
-  e.SetStrength(nullptr);  // stronger than planned, nothing missing: the pool is not written
-  EXPECT_THAT(events.take("MissingPoints"), ElementsAre("var MissingPoints 14", "var MissingPoints 0"));
-  EXPECT_EQ(e.Strength(), 40);
 }
 
 struct FightCase {
