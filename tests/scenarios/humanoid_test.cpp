@@ -1,6 +1,5 @@
 // The shared character as the game gets it: the committed model, clip files and controllers,
 // read through the engine's own loaders and played by its own Animator.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
