@@ -9,7 +9,7 @@
 #include "engine/ui/ui.h"
 #include "engine/vcam/vcam.h"
 #include "game/audio/register.h"
-#include "game/combat/register_enemy.h"
+#include "game/combat/register.h"
 #include "game/core/register.h"
 #include "game/flow/register.h"
 #include "game/level/register.h"
@@ -35,7 +35,7 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   game::registerCoreTypes(registry);
   game::registerFlowTypes(registry);
   game::registerLevelTypes(registry);
-  game::registerEnemyTypes(registry);
+  game::registerCombatTypes(registry);
   game::registerPlayerTypes(registry);
   game::registerAudioGameTypes(registry);
 }
