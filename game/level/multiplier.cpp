@@ -1,0 +1,159 @@
+#include "game/level/multiplier.h"
+
+#include <string>
+
+#include "engine/data/registry.h"
+#include "engine/physics/contact.h"
+#include "engine/platform/log.h"
+#include "engine/scene/scene_object.h"
+#include "engine/scene/transform.h"
+#include "engine/ui/number_format.h"
+#include "engine/ui/text.h"
+#include "game/combat/champ.h"
+#include "game/core/extensions.h"
+#include "game/core/tween.h"
+#include "game/core/while_alive.h"
+#include "game/level/level_creator.h"
+#include "game/player/config_check.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kRiseHeight = 5;
+constexpr float kRiseSeconds = 1;
+
+Multiplier* placePlate(const engine::TemplateRef& plate, engine::Transform& parent, float offset, float value) {
+  engine::SceneObject& o = plate->instantiate(&parent);
+  Multiplier* m = o.getComponent<Multiplier>();
+  engine::Transform& t = o.transform();
+  t.setLocalPosition(t.localPosition() + engine::Vec3(0, 0, offset));
+  if (m) m->Init(value);
+  else engine::log::error("the plate template \"" + plate.name() + "\" has no Multiplier on its root; \"" + o.path() + "\" counts for nothing");
+  return m;
+}
+
+}  // namespace
+
+void Multiplier::Init(float multiplier) {
+  _multiplier = multiplier;
+  if (_text) _text->setText("x" + engine::formatNumber(multiplier, "0.##"));
+}
+
+void Multiplier::created() {
+  CheckConfigured(*this, "Multiplier",
+                  {{"_text", _text.isSet()},
+                   {"_champLayer", _champLayer != nullptr},
+                   {"_endGameTrigger", _endGameTrigger != nullptr},
+                   {"_gameMultiplier", _gameMultiplier != nullptr}});
+}
+
+void Multiplier::activated() {
+  if (_endGameTrigger) _endGameTrigger->AddListener(engine::bind<&Multiplier::OnEnd>(this));
+}
+
+void Multiplier::deactivated() {
+  if (_endGameTrigger) _endGameTrigger->RemoveListener(engine::bind<&Multiplier::OnEnd>(this));
+}
+
+void Multiplier::contactBegin(const engine::Contact& contact) {
+  if (!_isEnabled) return;
+  engine::SceneObject* other = contact.other;
+  if (!other || !_champLayer || !_champLayer->Value().includes(other->layer())) return;
+  Champ* champ = Quellan::Extensions::GetFirstParentsComponent<Champ>(&other->transform());
+  if (!champ) return;
+
+  champ->Stop();
+  if (_gameMultiplier && _gameMultiplier->Value() < _multiplier) _gameMultiplier->Value(_multiplier);
+
+  // The rise runs on after the game has ended, and may outlive the plate when the level is
+  // restarted within that second.
+  const float y = transform().position().y;
+  Quellan::Tween::Lerp(y, y + kRiseHeight, kRiseSeconds, Quellan::WhileAlive(this, [](Multiplier& plate, float height) {
+                         engine::Transform& t = plate.transform();
+                         const engine::Vec3 p = t.position();
+                         t.setPosition(engine::Vec3(p.x, height, p.z));
+                       }));
+
+  if (_endGameTrigger) _endGameTrigger->Invoke();
+}
+
+std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate,
+                                          const engine::TemplateRef& endPlate, float size, float max, float step) {
+  std::vector<Multiplier*> laid;
+  if (!parent || !plate) return laid;
+
+  float m = 1;
+  int i = 0;
+  // A step of 0 or less would never reach the maximum.
+  if (step > 0) {
+    while (m < max) {
+      laid.push_back(placePlate(plate, *parent, size * static_cast<float>(i), m));
+      ++i;
+      // Far from 1 a small step stops moving a float at all; stop rather than lay plates for ever.
+      const float next = m + step;
+      if (!(next > m)) break;
+      m = next;
+    }
+  }
+
+  if (!endPlate) {
+    engine::log::error("the multiplier row under \"" + parent->object().path() + "\" has no end plate template; the row stays open");
+    return laid;
+  }
+  laid.push_back(placePlate(endPlate, *parent, size * static_cast<float>(i), m));
+  return laid;
+}
+
+void MultiplierGenerator::created() {
+  if (!_levelCreator.isSet()) _levelCreator = object().getComponent<LevelCreator>();
+  CheckConfigured(*this, "MultiplierGenerator",
+                  {{"_multiplierTemplate", static_cast<bool>(_multiplierTemplate)},
+                   {"_multiplierEndTemplate", static_cast<bool>(_multiplierEndTemplate)}});
+}
+
+void MultiplierGenerator::activated() {
+  if (_levelGenerated) _levelGenerated->AddListener(engine::bind<&MultiplierGenerator::OnLevelGenerated>(this));
+}
+
+void MultiplierGenerator::deactivated() {
+  if (_levelGenerated) _levelGenerated->RemoveListener(engine::bind<&MultiplierGenerator::OnLevelGenerated>(this));
+}
+
+void MultiplierGenerator::OnLevelGenerated() {
+  // The creator raises this right after closing the track, so its newest child is the end piece.
+  if (LevelCreator* creator = _levelCreator.get()) {
+    engine::Transform& track = creator->transform();
+    engine::Transform* end = track.childCount() > 0 ? track.child(track.childCount() - 1) : nullptr;
+    _multiplierParent = end ? end->child(LevelCreator::kMultiplierSlot) : nullptr;
+  }
+  GenerateMultipliers();
+}
+
+void MultiplierGenerator::GenerateMultipliers() {
+  LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax, _multiplierStep);
+}
+
+void registerMultiplierTypes(engine::TypeRegistry& r) {
+  r.component<Multiplier>("Multiplier")
+      .field("_text", &Multiplier::_text)
+      .field("_champLayer", &Multiplier::_champLayer)
+      .field("_endGameTrigger", &Multiplier::_endGameTrigger)
+      .field("_gameMultiplier", &Multiplier::_gameMultiplier)
+      .field("_multiplier", &Multiplier::_multiplier)
+      .op("Init", &Multiplier::Init);
+
+  r.component<MultiplierGenerator>("MultiplierGenerator")
+      .field("_levelGenerated", &MultiplierGenerator::_levelGenerated)
+      .field("_levelCreator", &MultiplierGenerator::_levelCreator)
+      // Multipliers
+      .field("_multiplierParent", &MultiplierGenerator::_multiplierParent)
+      .field("_multiplierTemplate", &MultiplierGenerator::_multiplierTemplate)
+      .field("_multiplierEndTemplate", &MultiplierGenerator::_multiplierEndTemplate)
+      .field("_multiplierSize", &MultiplierGenerator::_multiplierSize)
+      .field("_multiplierMax", &MultiplierGenerator::_multiplierMax)
+      .field("_multiplierStep", &MultiplierGenerator::_multiplierStep)
+      .op("GenerateMultipliers", &MultiplierGenerator::GenerateMultipliers);
+}
+
+}  // namespace game
