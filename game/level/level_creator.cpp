@@ -1,5 +1,7 @@
 #include "game/level/level_creator.h"
 
+#include "game/level/multiplier.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -45,7 +47,8 @@ void LevelCreator::SetLevel() {
 }
 
 void LevelCreator::GenerateMultipliers() {
-  // The plates come with their own component; until it is here the row stays empty.
+  LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax,
+                   _multiplierStep);
 }
 
 void LevelCreator::GenerateLevelEnviroment() {

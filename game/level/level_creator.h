@@ -29,7 +29,7 @@ class LevelCreator : public engine::Component {
   void activated() override;
   void deactivated() override;
 
-  // Lays the multiplier row under _multiplierParent; the plates arrive with their own component.
+  // Lays the multiplier row under _multiplierParent (the end piece's fifth child).
   void GenerateMultipliers();
 
  private:

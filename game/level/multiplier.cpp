@@ -105,35 +105,6 @@ std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engin
   return laid;
 }
 
-void MultiplierGenerator::created() {
-  if (!_levelCreator.isSet()) _levelCreator = object().getComponent<LevelCreator>();
-  CheckConfigured(*this, "MultiplierGenerator",
-                  {{"_multiplierTemplate", static_cast<bool>(_multiplierTemplate)},
-                   {"_multiplierEndTemplate", static_cast<bool>(_multiplierEndTemplate)}});
-}
-
-void MultiplierGenerator::activated() {
-  if (_levelGenerated) _levelGenerated->AddListener(engine::bind<&MultiplierGenerator::OnLevelGenerated>(this));
-}
-
-void MultiplierGenerator::deactivated() {
-  if (_levelGenerated) _levelGenerated->RemoveListener(engine::bind<&MultiplierGenerator::OnLevelGenerated>(this));
-}
-
-void MultiplierGenerator::OnLevelGenerated() {
-  // The creator raises this right after closing the track, so its newest child is the end piece.
-  if (LevelCreator* creator = _levelCreator.get()) {
-    engine::Transform& track = creator->transform();
-    engine::Transform* end = track.childCount() > 0 ? track.child(track.childCount() - 1) : nullptr;
-    _multiplierParent = end ? end->child(LevelCreator::kMultiplierSlot) : nullptr;
-  }
-  GenerateMultipliers();
-}
-
-void MultiplierGenerator::GenerateMultipliers() {
-  LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax, _multiplierStep);
-}
-
 void registerMultiplierTypes(engine::TypeRegistry& r) {
   r.component<Multiplier>("Multiplier")
       .field("_text", &Multiplier::_text)
@@ -143,17 +114,6 @@ void registerMultiplierTypes(engine::TypeRegistry& r) {
       .field("_multiplier", &Multiplier::_multiplier)
       .op("Init", &Multiplier::Init);
 
-  r.component<MultiplierGenerator>("MultiplierGenerator")
-      .field("_levelGenerated", &MultiplierGenerator::_levelGenerated)
-      .field("_levelCreator", &MultiplierGenerator::_levelCreator)
-      // Multipliers
-      .field("_multiplierParent", &MultiplierGenerator::_multiplierParent)
-      .field("_multiplierTemplate", &MultiplierGenerator::_multiplierTemplate)
-      .field("_multiplierEndTemplate", &MultiplierGenerator::_multiplierEndTemplate)
-      .field("_multiplierSize", &MultiplierGenerator::_multiplierSize)
-      .field("_multiplierMax", &MultiplierGenerator::_multiplierMax)
-      .field("_multiplierStep", &MultiplierGenerator::_multiplierStep)
-      .op("GenerateMultipliers", &MultiplierGenerator::GenerateMultipliers);
 }
 
 }  // namespace game

@@ -59,33 +59,6 @@ class Multiplier : public engine::Component {
 std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate,
                                           const engine::TemplateRef& endPlate, float size, float max, float step);
 
-// Lays the row on every freshly built track: when the level creator says the level is generated,
-// the row goes on its end piece's slot for it. Without a creator (on its own object or configured)
-// the row goes under the configured parent, when GenerateMultipliers is called.
-class MultiplierGenerator : public engine::Component {
- public:
-  void GenerateMultipliers();
-
-  void created() override;
-  void activated() override;
-  void deactivated() override;
-
- private:
-  void OnLevelGenerated();
-
-  TriggerChannelSO* _levelGenerated = nullptr;
-  engine::Ref<LevelCreator> _levelCreator;
-
-  // Multipliers
-  engine::Ref<engine::Transform> _multiplierParent;
-  engine::TemplateRef _multiplierTemplate;
-  engine::TemplateRef _multiplierEndTemplate;
-  float _multiplierSize = 1;
-  float _multiplierMax = 10;
-  float _multiplierStep = 0.1f;
-
-  friend void registerMultiplierTypes(engine::TypeRegistry&);
-};
 
 void registerMultiplierTypes(engine::TypeRegistry& registry);
 

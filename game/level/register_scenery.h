@@ -1,5 +1,5 @@
 #pragma once
-// Registers the multiplier row (Multiplier, MultiplierGenerator) and the scenery (CloudZone,
+// Registers the multiplier row (Multiplier) and the scenery (CloudZone,
 // CloudSpawner, RandomGradient, AutoRotator, StaticOnCreate) with their configured fields and
 // their operations callable by name. Calling it again does nothing.
 namespace engine {

@@ -25,6 +25,20 @@ using ::testing::SizeIs;
 
 namespace {
 
+// The row's own arithmetic, tried on a holder of its own: the creator's row fields without a track.
+struct RowHolder : engine::Component {
+  engine::Ref<engine::Transform> _multiplierParent;
+  engine::TemplateRef _multiplierTemplate;
+  engine::TemplateRef _multiplierEndTemplate;
+  float _multiplierSize = 1;
+  float _multiplierMax = 10;
+  float _multiplierStep = 0.1f;
+  void GenerateMultipliers() {
+    LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax,
+                     _multiplierStep);
+  }
+};
+
 // Plates with a label, the shared multiplier and end-of-game channel, a champion whose bodies sit
 // on layer 8, and a row holder whose fifth child is the slot the row is laid on.
 class RowWorld : public leveltest::LevelWorld {
@@ -36,6 +50,13 @@ class RowWorld : public leveltest::LevelWorld {
     engine::registerUiTypes(r);
     registerCombatTypes(r);
     registerSceneryTypes(r);
+    r.component<RowHolder>("RowHolder")
+        .field("_multiplierParent", &RowHolder::_multiplierParent)
+        .field("_multiplierTemplate", &RowHolder::_multiplierTemplate)
+        .field("_multiplierEndTemplate", &RowHolder::_multiplierEndTemplate)
+        .field("_multiplierSize", &RowHolder::_multiplierSize)
+        .field("_multiplierMax", &RowHolder::_multiplierMax)
+        .field("_multiplierStep", &RowHolder::_multiplierStep);
 
     files.write("assets/GameMultiplier.json", R"({"type": "FloatSO", "_value": 1})");
     files.write("assets/ChampLayer.json", R"({"type": "LayerMaskSO", "_value": [8, 31]})");
@@ -59,15 +80,15 @@ class RowWorld : public leveltest::LevelWorld {
   }
 
   // A generator whose row goes under Holder/Slot, with these fields on top of the templates.
-  MultiplierGenerator& generator(const std::string& fields) {
+  RowHolder& generator(const std::string& fields) {
     return generator(fields, R"("_multiplierTemplate": {"template": "plate"}, "_multiplierEndTemplate": {"template": "endplate"})");
   }
-  MultiplierGenerator& generator(const std::string& fields, const std::string& templates) {
+  RowHolder& generator(const std::string& fields, const std::string& templates) {
     const std::string name = "holder" + std::to_string(holders_++);
     files.write("templates/" + name + ".json", R"({"name": "Holder", "children": [{"name": "Slot", "position": [0, 0, 100]}],
-      "components": [{"type": "MultiplierGenerator", "_multiplierParent": {"object": "Holder/Slot"}, )" + templates +
+      "components": [{"type": "RowHolder", "_multiplierParent": {"object": "Holder/Slot"}, )" + templates +
                                                  (fields.empty() ? "" : ", " + fields) + "}]}");
-    return *engine::Template::get(name).instantiate(nullptr).getComponent<MultiplierGenerator>();
+    return *engine::Template::get(name).instantiate(nullptr).getComponent<RowHolder>();
   }
 
   static std::vector<std::pair<std::string, float>> row(const engine::Transform& slot) {
@@ -78,7 +99,7 @@ class RowWorld : public leveltest::LevelWorld {
   static std::string label(const engine::SceneObject& plate) {
     return plate.transform().find("Label")->object().getComponent<engine::ui::Text>()->text();
   }
-  static engine::Transform& slotOf(MultiplierGenerator& g) { return *g.transform().find("Slot"); }
+  static engine::Transform& slotOf(RowHolder& g) { return *g.transform().find("Slot"); }
 
   Multiplier& plate(float value, const engine::Vec3& at = engine::Vec3(0)) {
     engine::SceneObject& o = engine::Template::get("plate").instantiate(nullptr);
@@ -127,14 +148,14 @@ TEST_F(RowWorld, RowRunsInAccumulatedStepsBelowTheMaximumThenTheEndPlate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
-    MultiplierGenerator& g = generator(c.fields);
+    RowHolder& g = generator(c.fields);
     g.GenerateMultipliers();
     EXPECT_EQ(row(slotOf(g)), c.expected);
   }
 }
 
 TEST_F(RowWorld, DefaultRowIsNinetyPlatesAndAnEndPlateAtTen) {
-  MultiplierGenerator& g = generator("");
+  RowHolder& g = generator("");
   g.GenerateMultipliers();
   const auto laid = row(slotOf(g));
   ASSERT_THAT(laid, SizeIs(91));
@@ -152,35 +173,37 @@ TEST_F(RowWorld, DefaultRowIsNinetyPlatesAndAnEndPlateAtTen) {
 
 TEST_F(RowWorld, MissingPiecesOfTheConfiguration) {
   // No parent, or no plate: nothing at all.
-  MultiplierGenerator& noPlate = generator("", R"("_multiplierEndTemplate": {"template": "endplate"})");
+  RowHolder& noPlate = generator("", R"("_multiplierEndTemplate": {"template": "endplate"})");
   noPlate.GenerateMultipliers();
   EXPECT_EQ(slotOf(noPlate).childCount(), 0);
 
-  files.write("templates/orphan.json", R"({"name": "Orphan", "components": [{"type": "MultiplierGenerator",
+  files.write("templates/orphan.json", R"({"name": "Orphan", "components": [{"type": "RowHolder",
     "_multiplierTemplate": {"template": "plate"}, "_multiplierEndTemplate": {"template": "endplate"}}]})");
   engine::SceneObject& orphan = engine::Template::get("orphan").instantiate(nullptr);
-  orphan.getComponent<MultiplierGenerator>()->GenerateMultipliers();
+  orphan.getComponent<RowHolder>()->GenerateMultipliers();
   EXPECT_EQ(orphan.transform().childCount(), 0);
 
   // A destroyed parent counts as none.
-  MultiplierGenerator& gone = generator("");
+  RowHolder& gone = generator("");
   engine::destroyNow(slotOf(gone).object());
   gone.GenerateMultipliers();
   EXPECT_EQ(gone.transform().childCount(), 0);
 
   // No end plate: the plates are laid, the gap is reported.
   log.lines.clear();
-  MultiplierGenerator& open = generator(R"("_multiplierStep": 0.5, "_multiplierMax": 2)", R"("_multiplierTemplate": {"template": "plate"})");
+  RowHolder& open = generator(R"("_multiplierStep": 0.5, "_multiplierMax": 2)", R"("_multiplierTemplate": {"template": "plate"})");
   open.GenerateMultipliers();
   EXPECT_EQ(row(slotOf(open)), (std::vector<std::pair<std::string, float>>{{"x1", 2}, {"x1.5", 3}}));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("_multiplierEndTemplate")));
   EXPECT_THAT(log.lines, Contains(HasSubstr("no end plate template")));
 }
 
 TEST_F(RowWorld, EveryBuiltTrackGetsItsRowOnTheEndPieceSlot) {
-  files.write("templates/creator.json", R"({"name": "Creator", "components": [)" + creatorComponent() + R"(,
-    {"type": "MultiplierGenerator", "_levelGenerated": {"asset": "LevelGenerated"}, "_multiplierTemplate": {"template": "plate"},
-     "_multiplierEndTemplate": {"template": "endplate"}, "_multiplierStep": 0.5, "_multiplierMax": 2}]})");
+  // The creator lays the row from its own fields, right after the track is built.
+  std::string creator = creatorComponent();
+  creator.pop_back();
+  files.write("templates/creator.json", R"({"name": "Creator", "components": [)" + creator + R"(,
+    "_multiplierTemplate": {"template": "plate"}, "_multiplierEndTemplate": {"template": "endplate"},
+    "_multiplierStep": 0.5, "_multiplierMax": 2}]})");
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     engine::SceneObject& creator = engine::Template::get("creator").instantiate(nullptr);
@@ -195,7 +218,7 @@ TEST_F(RowWorld, EveryBuiltTrackGetsItsRowOnTheEndPieceSlot) {
     // A reload takes the creator away with its row; the next one starts clean.
     engine::destroyNow(creator);
   }
-  EXPECT_EQ(channel("LevelGenerated").OnTrigger.listenerCount(), 0u) << "the generator left with its scene";
+  EXPECT_EQ(channel("SetLevel").OnTrigger.listenerCount(), 0u) << "the creator left with its scene";
 }
 
 TEST_F(RowWorld, OnlyChampionBodiesOnTheChampionLayersCount) {
