@@ -9,10 +9,13 @@
 #include "engine/ui/ui.h"
 #include "engine/vcam/vcam.h"
 #include "game/audio/register.h"
+#include "game/camera/register.h"
 #include "game/combat/register.h"
 #include "game/core/register.h"
+#include "game/core/register_curve_player.h"
 #include "game/flow/register.h"
 #include "game/level/register.h"
+#include "game/level/register_scenery.h"
 #include "game/player/register.h"
 
 namespace app {
@@ -38,6 +41,9 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   game::registerCombatTypes(registry);
   game::registerPlayerTypes(registry);
   game::registerAudioGameTypes(registry);
+  game::registerCurvePlayerTypes(registry);
+  game::registerSceneryTypes(registry);
+  game::registerCameraTypes(registry);
 }
 
 }  // namespace app
