@@ -202,7 +202,9 @@ TEST_F(LevelFlow, ADoubleTapInTheTopQuarterErasesOnlyWhenSwitchedOn) {
     t.frames(3, kDt);
     EXPECT_EQ(engine::prefs().hasKey("Money"), !c.erases);
     EXPECT_EQ(flow().alreadyLoadingScene, c.erases);
-    if (c.erases) EXPECT_FALSE(prefsFile.keyOnDisk("Money"));
+    if (c.erases) {
+      EXPECT_FALSE(prefsFile.keyOnDisk("Money"));
+    }
   }
 }
 
