@@ -17,6 +17,8 @@
 #include "game/level/register.h"
 #include "game/level/register_scenery.h"
 #include "game/player/register.h"
+#include "game/player/register_body.h"
+#include "game/ui/register.h"
 
 namespace app {
 
@@ -44,6 +46,8 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   game::registerCurvePlayerTypes(registry);
   game::registerSceneryTypes(registry);
   game::registerCameraTypes(registry);
+  game::registerBodyTypes(registry);
+  game::registerUiGameTypes(registry);
 }
 
 }  // namespace app
