@@ -25,6 +25,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "engine/vcam/vcam.h"
 #include "game/legacy/register.h"
 #include "support/temp_content.h"
 #include "support/test_world.h"
@@ -36,6 +37,7 @@ inline void registerTypes() {
   engine::content::registerEngineTypes(r);
   engine::registerPhysicsTypes(r);
   engine::registerAnimTypes(r);
+  engine::registerVcamTypes(r);
   engine::registerUiTypes(r);
   engine::registerRenderTypes(r);
   game::legacy::registerLegacyTypes(r);
