@@ -41,6 +41,11 @@ ScriptedTouch readLine(std::string_view text, const LineReader& at, double previ
     std::string what = e.what();
     if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
     at.fail("not a JSON object: " + what);
+  } catch (const Json::out_of_range& e) {
+    // A number beyond a double (1e400) is good syntax that the parser refuses with another kind
+    // of error.
+    const std::string what = e.what();
+    at.fail("a number out of range: " + what.substr(what.find("] ") + 2));
   }
   if (!j.is_object()) at.fail("expected one JSON object {\"t\": ..., \"phase\": ..., \"x\": ..., \"y\": ...}, got " + j.dump());
   for (auto it = j.begin(); it != j.end(); ++it) {

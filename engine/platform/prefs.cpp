@@ -72,6 +72,11 @@ std::string load(const fs::path& path, json& out) {
     // The parser reports the end of input one past the last byte.
     if (e.byte > text.size()) return "truncated: the JSON stops before its end";
     return "not JSON: syntax error at byte " + std::to_string(e.byte);
+  } catch (const json::out_of_range& e) {
+    // A number beyond a double (1e400) is good JSON syntax that the parser still refuses, with
+    // an error of another kind.
+    const std::string what = e.what();
+    return "not readable JSON: " + what.substr(what.find("] ") + 2);
   }
   if (!doc.is_object()) return std::string("a JSON ") + doc.type_name() + ", not an object";
   out = std::move(doc);
