@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/scene/world.h"
 
@@ -23,6 +24,19 @@ const FieldInfo* findField(const TypeInfo* info, const std::string& name, const 
         return &f;
       }
   return nullptr;
+}
+
+// The templates being placed right now, innermost last, each with the scene it is built into. A
+// template placed inside itself, however indirectly, would build until the stack runs out. A
+// template's first-use check builds in a scene of its own, so it is not held against the build
+// that named it.
+struct Placing {
+  const Scene* scene;
+  const Template* tmpl;
+};
+std::vector<Placing>& placing() {
+  static std::vector<Placing> stack;
+  return stack;
 }
 
 void readComponent(const Json& node, SceneObject& object, LoadContext& ctx) {
@@ -123,6 +137,11 @@ Json readJson(const std::string& relative) {
     std::string what = e.what();
     if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
     throw ContentError(shown, "", "JSON syntax error at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + what);
+  } catch (const Json::out_of_range& e) {
+    // A number beyond a double (1e400) is good syntax that the parser refuses with another kind
+    // of error, which names the number but not where it is.
+    const std::string what = e.what();
+    throw ContentError(shown, "", "JSON number out of range: " + what.substr(what.find("] ") + 2));
   }
 }
 
@@ -133,6 +152,18 @@ SceneObject& buildObject(const Json& node, Scene& scene, Transform* parent, Load
     LoadContext::Step step(ctx, "template");
     if (!node["template"].is_string()) ctx.fail("expected a template name");
     const Template& t = Template::get(node["template"].get<std::string>());
+    bool inside = false;
+    std::string ring;
+    for (const Placing& p : placing()) {
+      if (p.scene != &scene) continue;
+      inside = inside || p.tmpl == &t;
+      if (inside) ring += p.tmpl->name() + " > ";
+    }
+    if (inside) ctx.fail("the template \"" + t.name() + "\" is placed inside itself: " + ring + t.name());
+    placing().push_back({&scene, &t});
+    struct Placed {
+      ~Placed() { placing().pop_back(); }
+    } placed;
     // The template's own references stay inside its tree: it is built with its own context.
     LoadContext inner("content/templates/" + t.name() + ".json");
     SceneObject* innerRoot = nullptr;
