@@ -14,6 +14,7 @@
 #include "game/core/register.h"
 #include "game/core/register_curve_player.h"
 #include "game/flow/register.h"
+#include "game/legacy/register.h"
 #include "game/level/register.h"
 #include "game/level/register_scenery.h"
 #include "game/player/register.h"
@@ -48,6 +49,9 @@ void registerAllTypes(engine::TypeRegistry& registry) {
   game::registerCameraTypes(registry);
   game::registerBodyTypes(registry);
   game::registerUiGameTypes(registry);
+
+  // The glove runner stands alone; its controller is registered under a name of its own.
+  game::legacy::registerLegacyTypes(registry);
 }
 
 }  // namespace app
