@@ -92,8 +92,11 @@ void registerVariableTypes(engine::TypeRegistry& r) {
   r.asset<Vector3SO>("Vector3SO")
       .field<engine::Vec3>("_value", &Vector3SO::_value)
       .opFn("Value", [](Vector3SO& self, engine::Vec3 v) { self.Value(v); });
-  // An asset cannot point into a scene, so only null reads here; the scene sets it at run time.
-  r.asset<TransformSO>("TransformSO").field<engine::Ref<engine::Transform>>("_value", &TransformSO::_value);
+  // An asset cannot point into a scene, so only null reads here; the scene sets it at run time,
+  // through Value, from a wired call that names the transform.
+  r.asset<TransformSO>("TransformSO")
+      .field<engine::Ref<engine::Transform>>("_value", &TransformSO::_value)
+      .opFn("Value", [](TransformSO& self, engine::Ref<engine::Transform> v) { self.Value(std::move(v)); });
   r.asset<LayerMaskSO>("LayerMaskSO")
       .field<LayerMask>("_value", &LayerMaskSO::_value)
       .opFn("Value", [](LayerMaskSO& self, LayerMask v) { self.Value(v); });
