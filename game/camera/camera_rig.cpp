@@ -2,13 +2,13 @@
 
 #include "engine/data/registry.h"
 #include "engine/scene/scene_object.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
 void SetVirtualCamFromSO::created() {
   _vcam = object().getComponent<engine::VirtualCamera>();
-  CheckConfigured(*this, "SetVirtualCamFromSO", {{"a VirtualCamera on its object", _vcam.isSet()}});
+  engine::checkConfigured(*this, "SetVirtualCamFromSO", {{"a VirtualCamera on its object", _vcam.isSet()}});
 }
 
 void SetVirtualCamFromSO::Set() {

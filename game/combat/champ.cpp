@@ -5,7 +5,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene_object.h"
 #include "game/audio/sound_manager.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -25,7 +25,7 @@ void setVelocities(engine::Transform& tr, const engine::Vec3& v) {
 }  // namespace
 
 void Champ::created() {
-  CheckConfigured(*this, "Champ",
+  engine::checkConfigured(*this, "Champ",
                   {{"_strength", _strength != nullptr}, {"_force", _force != nullptr}, {"_maxVelocity", _maxVelocity != nullptr}});
 }
 
@@ -40,7 +40,7 @@ void Champ::Throw() {
 
 void Champ::Stop() { setVelocities(transform(), engine::Vec3(0, kLandingHop, 0)); }
 
-void SetEnemyThrow::created() { CheckConfigured(*this, "SetEnemyThrow", {{"_throw", _throw != nullptr}}); }
+void SetEnemyThrow::created() { engine::checkConfigured(*this, "SetEnemyThrow", {{"_throw", _throw != nullptr}}); }
 
 void SetEnemyThrow::SetFirstThrow() {
   if (_throw) _throw->Value(_firstValue);

@@ -10,7 +10,7 @@
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"
 #include "game/player/character_animation.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -47,7 +47,7 @@ int bonus(float d, float cap) {
 void Enemy::StrengthChange(float value) { _strengthChange = value < 0 ? value : atLeast(value, 1.0f); }
 
 void Enemy::created() {
-  CheckConfigured(*this, "Enemy",
+  engine::checkConfigured(*this, "Enemy",
                   {{"_enemyHolder", _enemyHolder != nullptr},
                    {"_trigger", _trigger.isSet()},
                    {"_playerStrength", _playerStrength != nullptr},

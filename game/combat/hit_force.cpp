@@ -6,7 +6,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/core/game_timer.h"
 #include "game/core/while_alive.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -25,7 +25,7 @@ float clampForce(float value, float maxForce) { return std::max(0.0f, std::min(v
 // --- HitForceManager --------------------------------------------------------------------------
 
 void HitForceManager::created() {
-  CheckConfigured(*this, "HitForceManager",
+  engine::checkConfigured(*this, "HitForceManager",
                   {{"_strength", _strength != nullptr},
                    {"_force", _force != nullptr},
                    {"_maxForce", _maxForce != nullptr},
@@ -104,7 +104,7 @@ void HitForceManager::StopTimer() {
 // --- GloveFireManager -------------------------------------------------------------------------
 
 void GloveFireManager::created() {
-  CheckConfigured(*this, "GloveFireManager",
+  engine::checkConfigured(*this, "GloveFireManager",
                   {{"_particles", _particles.isSet()}, {"_force", _force != nullptr}, {"_maxForce", _maxForce != nullptr}});
 }
 

@@ -6,7 +6,7 @@
 #include "engine/scene/scene_object.h"
 #include "game/combat/enemy.h"
 #include "game/core/extensions.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr float kKnockImpulse = 10;
 }
 
-void HtCollider::created() { CheckConfigured(*this, "HtCollider", {{"_enemyHit", _enemyHit != nullptr}}); }
+void HtCollider::created() { engine::checkConfigured(*this, "HtCollider", {{"_enemyHit", _enemyHit != nullptr}}); }
 
 void HtCollider::contactBegin(const engine::Contact& contact) {
   // Start from the collider that was touched: it may sit below the body the contact names.

@@ -17,7 +17,7 @@ engine::Ref<BossManager> BossManager::bossManagerInstance;
 
 void BossManager::created() {
   bossManagerInstance = this;
-  CheckConfigured(*this, "BossManager",
+  engine::checkConfigured(*this, "BossManager",
                   {{"playerTransform", playerTransform.isSet()},
                    {"newPosChara", newPosChara.isSet()},
                    {"bossVisual", bossVisual.isSet()},

@@ -10,19 +10,6 @@
 
 namespace game::legacy {
 
-bool CheckConfigured(const engine::Component& component, const char* typeName,
-                     std::initializer_list<std::pair<const char*, bool>> fields) {
-  std::string missing;
-  for (const auto& [name, set] : fields) {
-    if (set) continue;
-    if (!missing.empty()) missing += ", ";
-    missing += name;
-  }
-  if (missing.empty()) return true;
-  engine::log::error("\"" + component.object().path() + "\": " + typeName + " is missing " + missing);
-  return false;
-}
-
 void ReportMissingManager(const engine::Component& component, const char* typeName, const char* manager) {
   // Keyed by handle, so a component made later in the same slot still reports: its generation
   // differs.

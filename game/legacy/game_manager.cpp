@@ -26,7 +26,7 @@ void eraseEverything() {
 
 void GameManager::created() {
   gameManagerInstance = this;
-  CheckConfigured(*this, "GameManager", {{"blackScreenAnimator", blackScreenAnimator.isSet()}});
+  engine::checkConfigured(*this, "GameManager", {{"blackScreenAnimator", blackScreenAnimator.isSet()}});
 }
 
 void GameManager::StartReload() {

@@ -19,7 +19,7 @@ engine::Ref<GlovesStacking> GlovesStacking::glovesStackingInstance;
 
 void GlovesStacking::created() {
   glovesStackingInstance = this;
-  CheckConfigured(*this, "GlovesStacking",
+  engine::checkConfigured(*this, "GlovesStacking",
                   {{"rightGlove", rightGlove.isSet()}, {"leftGlove", leftGlove.isSet()}, {"fxUIRoot", fxUIRoot.isSet()}});
 }
 

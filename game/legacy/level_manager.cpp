@@ -17,7 +17,7 @@ engine::Ref<LevelManager> LevelManager::levelManagerInstance;
 
 void LevelManager::created() {
   levelManagerInstance = this;
-  CheckConfigured(*this, "LevelManager",
+  engine::checkConfigured(*this, "LevelManager",
                   {{"currentLevelTMP", currentLevelTMP.isSet()},
                    {"currentLevelWinTMP", currentLevelWinTMP.isSet()},
                    {"currentLevelLoseTMP", currentLevelLoseTMP.isSet()},

@@ -33,7 +33,7 @@ int saturatingAdd(int a, int b) {
 
 void MoneyManager::created() {
   moneyManagerInstance = this;
-  CheckConfigured(*this, "MoneyManager",
+  engine::checkConfigured(*this, "MoneyManager",
                   {{"coinIconAnimator", coinIconAnimator.isSet()},
                    {"finalPosCoin", finalPosCoin.isSet()},
                    {"initialPosCoin", initialPosCoin.isSet()},

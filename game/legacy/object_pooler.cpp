@@ -31,7 +31,7 @@ void ObjectPooler::CreateInitialPool() {
   for (size_t i = 0; i < itemsToPool.size(); ++i) {
     const ObjectPoolItem& item = itemsToPool[i];
     if (!item.objectToPool) {
-      CheckConfigured(*this, "ObjectPooler", {{("itemsToPool[" + std::to_string(i) + "].objectToPool").c_str(), false}});
+      engine::checkConfigured(*this, "ObjectPooler", {{("itemsToPool[" + std::to_string(i) + "].objectToPool").c_str(), false}});
       continue;
     }
     for (int n = 0; n < item.initialAmountInPool; ++n) {

@@ -19,7 +19,7 @@ engine::Ref<PlayerController> PlayerController::playerControllerInstance;
 void PlayerController::created() {
   playerControllerInstance = this;
   characterController = object().getComponent<engine::CharacterMover>();
-  CheckConfigured(*this, "PlayerController",
+  engine::checkConfigured(*this, "PlayerController",
                   {{"a CharacterMover on its object", characterController.isSet()}, {"charaAnimator", charaAnimator.isSet()}});
 }
 

@@ -14,7 +14,7 @@
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
 #include "game/level/level_creator.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -41,7 +41,7 @@ void Multiplier::Init(float multiplier) {
 }
 
 void Multiplier::created() {
-  CheckConfigured(*this, "Multiplier",
+  engine::checkConfigured(*this, "Multiplier",
                   {{"_text", _text.isSet()},
                    {"_champLayer", _champLayer != nullptr},
                    {"_endGameTrigger", _endGameTrigger != nullptr},

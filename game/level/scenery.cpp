@@ -12,7 +12,7 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "game/core/extensions.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -120,7 +120,7 @@ engine::Routine CloudSpawner::SpawnRoutine(engine::Ref<CloudSpawner> ref) {
 }
 
 void RandomGradient::created() {
-  CheckConfigured(*this, "RandomGradient",
+  engine::checkConfigured(*this, "RandomGradient",
                   {{"_setLevel", _setLevel != nullptr}, {"_mesh", _mesh.isSet()}, {"_gradients", !_gradients.empty()}});
 }
 

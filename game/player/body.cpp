@@ -6,7 +6,7 @@
 #include "game/combat/enemy.h"
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -74,7 +74,7 @@ constexpr void (PlayerBodyManager::*kSetBodyOnStart)() = &PlayerBodyManager::Set
 // --- the player ---------------------------------------------------------------------------------
 
 void PlayerBodyManager::created() {
-  CheckConfigured(*this, "PlayerBodyManager",
+  engine::checkConfigured(*this, "PlayerBodyManager",
                   {{"_mesh", _mesh.isSet()},
                    {"_scaled", _scaled.isSet()},
                    {"_strength", _strength != nullptr},
@@ -120,7 +120,7 @@ void PlayerBodyManager::SetScale() {
 // --- an enemy -----------------------------------------------------------------------------------
 
 void EnemyMuscleManager::created() {
-  CheckConfigured(*this, "EnemyMuscleManager",
+  engine::checkConfigured(*this, "EnemyMuscleManager",
                   {{"_mesh", _mesh.isSet()},
                    {"_scaled", _scaled.isSet()},
                    {"_maxMuscle", _maxMuscle != nullptr},

@@ -3,7 +3,7 @@
 #include "engine/data/registry.h"
 #include "game/core/game_timer.h"
 #include "game/core/while_alive.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -14,7 +14,7 @@ constexpr float kFallSpeed = -2.0f;
 }  // namespace
 
 void FailDetector::created() {
-  CheckConfigured(*this, "FailDetector",
+  engine::checkConfigured(*this, "FailDetector",
                   {{"_fail", _fail != nullptr},
                    {"_started", _started != nullptr},
                    {"_strength", _strength != nullptr},

@@ -6,7 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -18,7 +18,7 @@ constexpr float kPixelsToWorld = 0.05f;
 void PlayerController::created() {
   _transform = &transform();
   _controller = object().getComponent<engine::CharacterMover>();
-  CheckConfigured(*this, "PlayerController",
+  engine::checkConfigured(*this, "PlayerController",
                                 {{"a CharacterMover on its object", _controller.isSet()},
                                  {"_inputs", _inputs != nullptr},
                                  {"_speed", _speed != nullptr},

@@ -11,7 +11,7 @@
 #include "game/core/game_timer.h"
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -63,7 +63,7 @@ unsigned nextFloaterInstance() {
 Floater::Floater() : _instance(nextFloaterInstance()) {}
 
 void Floater::created() {
-  CheckConfigured(*this, "Floater", {{"_text", _text.isSet()}, {"_group", _group.isSet()}, {"_setTrigger", _setTrigger != nullptr}});
+  engine::checkConfigured(*this, "Floater", {{"_text", _text.isSet()}, {"_group", _group.isSet()}, {"_setTrigger", _setTrigger != nullptr}});
 }
 
 void Floater::activated() {
@@ -108,7 +108,7 @@ void Floater::SetAlpha(float alpha) {
 // --- CoinUpdater --------------------------------------------------------------------------------
 
 void CoinUpdater::created() {
-  CheckConfigured(*this, "CoinUpdater", {{"_coin", _coin != nullptr}, {"_floaters", !_floaters.empty()}});
+  engine::checkConfigured(*this, "CoinUpdater", {{"_coin", _coin != nullptr}, {"_floaters", !_floaters.empty()}});
 }
 
 void CoinUpdater::activated() {
@@ -138,7 +138,7 @@ void CoinUpdater::ShowChange(int change) {
 
 void EnemyStrengthIndicator::created() {
   _cg = object().getComponent<engine::ui::UiGroup>();
-  CheckConfigured(*this, "EnemyStrengthIndicator", {{"_enemy", _enemy.isSet()}, {"_text", _text.isSet()}});
+  engine::checkConfigured(*this, "EnemyStrengthIndicator", {{"_enemy", _enemy.isSet()}, {"_text", _text.isSet()}});
 }
 
 void EnemyStrengthIndicator::activated() {
@@ -175,7 +175,7 @@ void EnemyStrengthIndicator::SetAlpha(float alpha) {
 
 void UIItemDisplayer::created() {
   _cg = object().getComponent<engine::ui::UiGroup>();
-  CheckConfigured(*this, "UIItemDisplayer", {{"a UiGroup on its own object", _cg.isSet()}});
+  engine::checkConfigured(*this, "UIItemDisplayer", {{"a UiGroup on its own object", _cg.isSet()}});
 }
 
 void UIItemDisplayer::Show() {
@@ -186,7 +186,7 @@ void UIItemDisplayer::Show() {
 
 void UIItemHider::created() {
   _cg = object().getComponent<engine::ui::UiGroup>();
-  CheckConfigured(*this, "UIItemHider", {{"a UiGroup on its own object", _cg.isSet()}});
+  engine::checkConfigured(*this, "UIItemHider", {{"a UiGroup on its own object", _cg.isSet()}});
 }
 
 // OnEnd comes after the fade even without a group to fade: what it starts (switching a panel

@@ -8,7 +8,7 @@
 #include "engine/ui/number_format.h"
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -36,7 +36,7 @@ engine::Delegate<void(int)> TextValueUpdater::IntListener() {
   return engine::Delegate<void(int)>::bind<handler>(this);
 }
 
-void TextValueUpdater::created() { CheckConfigured(*this, "TextValueUpdater", {{"_uiText", _uiText.isSet()}}); }
+void TextValueUpdater::created() { engine::checkConfigured(*this, "TextValueUpdater", {{"_uiText", _uiText.isSet()}}); }
 
 // An integer variable is not shown again on activation: its text waits for the next change,
 // while a float variable's is refreshed at once.
@@ -75,7 +75,7 @@ void TextValueUpdater::SetText() {
 // --- StrengthTextUpdater ------------------------------------------------------------------------
 
 void StrengthTextUpdater::created() {
-  CheckConfigured(*this, "StrengthTextUpdater", {{"_text", _text.isSet()}, {"_strength", _strength != nullptr}});
+  engine::checkConfigured(*this, "StrengthTextUpdater", {{"_text", _text.isSet()}, {"_strength", _strength != nullptr}});
 }
 
 void StrengthTextUpdater::activated() {
@@ -101,7 +101,7 @@ void StrengthTextUpdater::UpdateText(float change) {
 
 void BuildUpToVal::created() {
   _text = object().getComponent<engine::ui::Text>();
-  CheckConfigured(*this, "BuildUpToVal", {{"a Text on its own object", _text.isSet()}});
+  engine::checkConfigured(*this, "BuildUpToVal", {{"a Text on its own object", _text.isSet()}});
 }
 
 void BuildUpToVal::Play(float end) {
@@ -132,7 +132,7 @@ void BuildUpToVal::Play(Quellan::FloatSO* end) {
 // --- TotalPoints --------------------------------------------------------------------------------
 
 void TotalPoints::created() {
-  CheckConfigured(*this, "TotalPoints",
+  engine::checkConfigured(*this, "TotalPoints",
                   {{"_strength", _strength != nullptr}, {"_multiplier", _multiplier != nullptr}, {"_buildUp", _buildUp.isSet()}});
 }
 
@@ -145,7 +145,7 @@ void TotalPoints::SetText() {
 // --- ProgressionUpdater -------------------------------------------------------------------------
 
 void ProgressionUpdater::created() {
-  CheckConfigured(*this, "ProgressionUpdater",
+  engine::checkConfigured(*this, "ProgressionUpdater",
                   {{"_levelLength", _levelLength != nullptr},
                    {"_progression", _progression != nullptr},
                    {"_gameStart", _gameStart != nullptr},
@@ -182,7 +182,7 @@ void ProgressionUpdater::everyFrame() {
 // --- ProgressionDisplayer -----------------------------------------------------------------------
 
 void ProgressionDisplayer::created() {
-  CheckConfigured(*this, "ProgressionDisplayer", {{"_progression", _progression != nullptr}, {"_slider", _slider.isSet()}});
+  engine::checkConfigured(*this, "ProgressionDisplayer", {{"_progression", _progression != nullptr}, {"_slider", _slider.isSet()}});
 }
 
 void ProgressionDisplayer::activated() {

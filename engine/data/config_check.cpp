@@ -1,14 +1,13 @@
-#include "game/player/config_check.h"
+#include "engine/data/config_check.h"
 
 #include <string>
 
 #include "engine/platform/log.h"
-#include "engine/scene/component.h"
 #include "engine/scene/scene_object.h"
 
-namespace game {
+namespace engine {
 
-bool CheckConfigured(const engine::Component& component, const char* typeName,
+bool checkConfigured(const Component& component, const char* typeName,
                      std::initializer_list<std::pair<const char*, bool>> fields) {
   std::string missing;
   for (const auto& [name, set] : fields) {
@@ -17,8 +16,8 @@ bool CheckConfigured(const engine::Component& component, const char* typeName,
     missing += name;
   }
   if (missing.empty()) return true;
-  engine::log::error("\"" + component.object().path() + "\": " + typeName + " is missing " + missing);
+  log::error("\"" + component.object().path() + "\": " + typeName + " is missing " + missing);
   return false;
 }
 
-}  // namespace game
+}  // namespace engine
