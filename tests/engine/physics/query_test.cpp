@@ -90,7 +90,9 @@ TEST(LayerMatrix, ReadsTheContentFileAndReportsBadEntries) {
   std::ifstream in(std::string(BD_SOURCE_DIR) + "/content/physics.json");
   ASSERT_TRUE(in) << "content/physics.json";
   const LayerMatrix m = LayerMatrix::fromJson(nlohmann::json::parse(in), "content/physics.json");
-  for (int a = 0; a < kLayerCount; ++a) EXPECT_EQ(m.row(a), kAllLayers) << "layer " << a << ": the defaults collide everywhere";
+  // The shipped file names the game's layers and the pairs that never meet; a layer it leaves out
+  // of every pair meets every layer.
+  EXPECT_EQ(m.row(31), kAllLayers);
   EXPECT_EQ(m.layerOf("Default"), 0);
 
   struct Case {
