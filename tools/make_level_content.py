@@ -916,8 +916,8 @@ def level_scene():
     # The finisher seen from the side: both fighters in view. Live from the finishing punch until
     # the champion is launched, when the rig behind takes over and follows the flight.
     objects.append(node("FinishCam", active=False, pos=[3.4, 2.4, 0], comps=[
-        {"type": "VirtualCamera", "followOffset": [4.6, 2.5, -4.6], "damping": [0.5, 0.5, 0.5], "aimDamping": 0.1,
-         "fieldOfView": 55, "priority": 30},
+        {"type": "VirtualCamera", "followOffset": [5.8, 2.9, -6.2], "damping": [0.5, 0.5, 0.5], "aimDamping": 0.1,
+         "fieldOfView": 50, "priority": 30},
         {"type": "SetVirtualCamFromSO", "_follow": asset("CameraFollow"), "_look": asset("CameraLook")}]))
     objects.append(node("Cameras", comps=[
         {"type": "ChannelListener", "_listened": asset("FinishingPunch"), "OnTrigger": [
@@ -983,9 +983,10 @@ def ui():
     ])
     fail = node("FailScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
                                                      {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.35}], children=[
-        node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7aa0"}]),
-        node("Title", comps=[centred([0, 150], [520, 110]), text("FAILED!", 86, "#ff5a5f", "#ffffff", 8)]),
-        node("Sub", comps=[centred([0, 60], [520, 50]), text("stronger next time", 34, "#ffffff", None)]),
+        node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7a90"}]),
+        node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
+        node("Title", comps=[centred([0, 160], [440, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6)]),
+        node("Sub", comps=[centred([0, 70], [440, 50]), text("grow stronger, then fight", 32, "#5b4a7a", None)]),
         button("Retry", [0, 200], [300, 96], "RETRY", "#ff5a5f", [
             call(asset("ClickSound"), "Play"),
             call(comp("FailScreen/Retry:Button"), "SetInteractable", False),
@@ -993,16 +994,17 @@ def ui():
     ])
     win = node("WinScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
                                                   {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.4}], children=[
-        node("Dim", comps=[stretch(), {"type": "Image", "color": "#2b6fd080"}]),
-        node("Title", comps=[centred([0, 240], [520, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 8)]),
-        node("Multiplier", comps=[centred([0, 150], [520, 70]), text("x1", 56, "#ffffff", "#b35a00", 6),
+        node("Dim", comps=[stretch(), {"type": "Image", "color": "#2b6fd070"}]),
+        node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
+        node("Title", comps=[centred([0, 330], [520, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6)]),
+        node("Multiplier", comps=[centred([0, 205], [440, 80]), text("x1", 64, "#ffb020", "#7a3d00", 5),
                                   {"type": "TextValueUpdater", "_uiText": comp("WinScreen/Multiplier:Text"), "_prefix": "x",
                                    "_floatValue": asset("GameMultiplier")}]),
-        node("Score", comps=[centred([0, 40], [520, 120]), text("0", 110, "#ffffff", "#2b2160", 8),
+        node("Score", comps=[centred([0, 85], [440, 130]), text("0", 120, "#2b2160", None),
                              {"type": "BuildUpToVal", "_duration": 1.2},
                              {"type": "TotalPoints", "_strength": asset("PlayerStrength"), "_multiplier": asset("GameMultiplier"),
                               "_buildUp": comp("WinScreen/Score:BuildUpToVal")}]),
-        node("ScoreCaption", comps=[centred([0, -40], [520, 40]), text("points", 32, "#ffffff", None)]),
+        node("ScoreCaption", comps=[centred([0, -5], [440, 40]), text("points", 32, "#5b4a7a", None)]),
         button("Next", [0, 200], [300, 96], "NEXT", "#36c95a", [
             call(asset("ClickSound"), "Play"),
             call(comp("WinScreen/Next:Button"), "SetInteractable", False),
