@@ -129,8 +129,9 @@ Asset& resolveAssetRef(const Json& j, LoadContext& ctx) {
   try {
     return Assets::global().get(name);
   } catch (const ContentError& e) {
-    // A missing asset is this field's problem; a broken asset file speaks for itself.
-    if (e.problem().rfind("no asset named", 0) == 0) ctx.fail(e.problem());
+    // The asset this field names being missing is this field's problem. A broken asset file
+    // speaks for itself, and so does a missing asset that one of its own fields names.
+    if (e.file() == "content/assets" && e.problem() == "no asset named \"" + name + "\"") ctx.fail(e.problem());
     throw;
   }
 }

@@ -105,7 +105,9 @@ void FieldCodec<TemplateRef>::read(const Json& j, TemplateRef& out, LoadContext&
   try {
     out.ref = &Template::get(name);
   } catch (const ContentError& e) {
-    if (e.problem().rfind("no such file", 0) == 0) ctx.fail("no template named \"" + name + "\"");
+    // Only this template's own file counts as missing here; a template it places that is
+    // missing names its own file.
+    if (e.file() == fileOf(name) && e.problem().rfind("no such file", 0) == 0) ctx.fail("no template named \"" + name + "\"");
     throw;
   }
 }

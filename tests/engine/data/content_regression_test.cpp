@@ -1,6 +1,6 @@
-// Content that once crashed the loader or escaped it without a ContentError. Each must now stop
-// with a ContentError that names the file and says what is wrong; content of the same shape that
-// is fine must still load.
+// Content that once crashed the loader, escaped it without a ContentError, or got one that blamed
+// another file. Each must now stop with a ContentError that names the file where the fault is and
+// says what is wrong; content of the same shape that is fine must still load.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ namespace {
 
 struct RegressionGauge : Asset {
   std::vector<int> steps;
+  RegressionGauge* next = nullptr;
 };
 
 struct RegressionSpawner : Component {
@@ -33,7 +34,7 @@ void registerFixtures() {
   static const bool done = [] {
     auto& r = TypeRegistry::global();
     content::registerEngineTypes(r);
-    r.asset<RegressionGauge>("RegressionGauge").field("steps", &RegressionGauge::steps);
+    r.asset<RegressionGauge>("RegressionGauge").field("steps", &RegressionGauge::steps).field("next", &RegressionGauge::next);
     r.component<RegressionSpawner>("RegressionSpawner").field("spawn", &RegressionSpawner::spawn).field("speed", &RegressionSpawner::speed);
     return true;
   }();
@@ -73,6 +74,23 @@ const Found kFound[] = {
       {"templates/a.json", R"({"name": "A", "children": [{"name": "Mid", "children": [{"template": "b"}]}]})"},
       {"templates/b.json", R"({"name": "B", "children": [{"template": "a"}]})"}},
      Load::Scene, "the template \"a\" is placed inside itself: a > b > a"},
+
+    // A missing asset or template named inside another one was blamed on the field that named
+    // the outer one, in the outer file.
+    {"an asset naming a missing asset, reached through another asset",
+     {{"assets/Fuzz.json", R"({"type": "RegressionGauge", "next": {"asset": "Chain"}})"},
+      {"assets/more/Chain.json", R"({"type": "RegressionGauge", "next": {"asset": "Nowhere"}})"}},
+     Load::Asset, "content/assets/more/Chain.json: /next: no asset named \"Nowhere\""},
+    {"a template to spawn that places a missing template, named from a scene",
+     {{"scenes/level.json", R"({"objects": [{"name": "A", "components": [{"type": "RegressionSpawner", "spawn": {"template": "fuzz"}}]}]})"},
+      {"templates/fuzz.json", R"({"name": "T", "children": [{"template": "ghost"}]})"}},
+     Load::Scene, "content/templates/ghost.json: /: no such file"},
+    {"a missing asset named by the field itself",
+     {{"assets/Fuzz.json", R"({"type": "RegressionGauge", "next": {"asset": "Nowhere"}})"}}, Load::Asset,
+     "content/assets/Fuzz.json: /next: no asset named \"Nowhere\""},
+    {"a missing template named by the field itself",
+     {{"templates/fuzz.json", R"({"name": "T", "components": [{"type": "RegressionSpawner", "spawn": {"template": "ghost"}}]})"}},
+     Load::Template, "content/templates/fuzz.json: /components/0/spawn: no template named \"ghost\""},
 
     // Shapes close to those that must keep loading.
     {"a template placed twice side by side, and inside another",
