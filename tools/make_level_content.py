@@ -986,7 +986,7 @@ def ui():
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7a90"}]),
         node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
         node("Title", comps=[centred([0, 160], [440, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6)]),
-        node("Sub", comps=[centred([0, 70], [440, 50]), text("grow stronger, then fight", 32, "#5b4a7a", None)]),
+        node("Sub", comps=[centred([0, 70], [440, 50]), text("have another go", 34, "#5b4a7a", None)]),
         button("Retry", [0, 200], [300, 96], "RETRY", "#ff5a5f", [
             call(asset("ClickSound"), "Play"),
             call(comp("FailScreen/Retry:Button"), "SetInteractable", False),
@@ -1010,20 +1010,27 @@ def ui():
             call(comp("WinScreen/Next:Button"), "SetInteractable", False),
             call(asset("NextLevel"), "Invoke")]),
     ])
-    # Listeners live on an object that stays active, and switch the screens on.
+    # Listeners live on an object that stays active. A screen comes up a moment after its event, so
+    # the punch that failed the run, or the plate that caught the champion, is seen first; the
+    # pause is a curve player with nothing to animate, whose end is the cue.
     screens = node("Screens", comps=[
         {"type": "ChannelListener", "_listened": asset("Fail"), "OnTrigger": [
             call(asset("FailSound"), "Play"),
             call(objref("HUD/Progress"), "SetActive", False),
-            call(objref("FailScreen"), "SetActive", True),
-            call(comp("FailScreen:UIItemDisplayer"), "Show")]},
+            call(comp("Screens/FailPause:AnimCurvePlayer"), "Play")]},
         {"type": "ChannelListener", "_listened": asset("EndOfGame"), "OnTrigger": [
             call(asset("WinSound"), "Play"),
             call(comp("Player/Model:Animator"), "SetTrigger", "Victory"),
             call(objref("HUD/Progress"), "SetActive", False),
+            call(comp("Screens/WinPause:AnimCurvePlayer"), "Play")]},
+    ], children=[
+        node("FailPause", comps=[{"type": "AnimCurvePlayer", "_animDuration": 0.9, "OnAnimationEnd": [
+            call(objref("FailScreen"), "SetActive", True),
+            call(comp("FailScreen:UIItemDisplayer"), "Show")]}]),
+        node("WinPause", comps=[{"type": "AnimCurvePlayer", "_animDuration": 0.8, "OnAnimationEnd": [
             call(objref("WinScreen"), "SetActive", True),
             call(comp("WinScreen:UIItemDisplayer"), "Show"),
-            call(comp("WinScreen/Score:TotalPoints"), "SetText")]},
+            call(comp("WinScreen/Score:TotalPoints"), "SetText")]}]),
     ])
     return [hud, start, fail, win, screens]
 
