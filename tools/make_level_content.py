@@ -580,7 +580,7 @@ def plate_template(name, end):
               "_endGameTrigger": asset("EndOfGame"), "_gameMultiplier": asset("GameMultiplier")}]
     children = [node("Top", pos=[0, -h / 2, 0], comps=[mr(box([7.5, h, PLATE_SIZE - 0.3]), "PlateEnd" if end else "Plate")]),
                 node("Rim", pos=[0, -h / 2 - 0.02, 0], comps=[mr(box([7.8, h - 0.1, PLATE_SIZE]), "PlateRim")]),
-                node("Label", pos=[0, 0.7, 0], comps=[{"type": "Canvas", "mode": "WorldSpace", "size": [260, 110], "worldScale": 0.02}],
+                node("Label", pos=[0, 0.6, 0], comps=[{"type": "Canvas", "mode": "WorldSpace", "size": [260, 110], "worldScale": 0.015}],
                      children=[node("Value", comps=[text("x1", 90, "#ffffff", "#b35a00", 8)])])]
     if end:
         # The last plate is a wall as well, so a champion thrown past the row still lands on it.
@@ -615,6 +615,9 @@ def end_piece():
         # 4: the multiplier row's parent; the plates start right behind the champion
         node("Multipliers", pos=[0, 0, 20]),
         arch,
+        node("ChampTitle", pos=[0, 3.5, 17.1], comps=[{"type": "Canvas", "mode": "WorldSpace", "size": [300, 70], "worldScale": 0.012},
+                                                      {"type": "WorldCanvasFaceCamera"}],
+             children=[node("Value", comps=[text("CHAMPION", 50, "#ffd84a", "#7a3d00", 4)])]),
         node("Podium", pos=[0, 0.05, 17.1], comps=[{"type": "StaticOnCreate"}, mr({"primitive": "cylinder", "radius": 1.1, "height": 0.1, "segments": 24}, "PlateEnd")]),
     ]
     return node(me, children=children)
@@ -909,8 +912,8 @@ def level_scene():
             {"type": "RandomGradient", "_setLevel": asset("SetLevel"), "_mesh": comp("CameraRig/Sky:MeshRenderer"),
              "_gradients": [asset(k) for k in SKIES]}]),
         node("Confetti", pos=[0, -1, 9], rot=[-20, 0, 0], comps=[{
-            "type": "ParticleEmitter", "playOnAwake": False, "emissionRate": 0, "burstCount": 120, "lifetime": 2.2,
-            "startSpeed": 9, "spread": 50, "startSize": 0.35, "endSize": 0.25, "gravity": 0.8, "maxParticles": 160,
+            "type": "ParticleEmitter", "playOnAwake": False, "emissionRate": 0, "burstCount": 90, "lifetime": 2.0,
+            "startSpeed": 10, "spread": 55, "startSize": 0.14, "endSize": 0.1, "gravity": 0.9, "maxParticles": 120,
             "colorOverLife": ["#ff5a8a", "#ffd84a", "#4fc3ff"], "material": asset("Confetti")}]),
     ]))
     # The finisher seen from the side: both fighters in view. Live from the finishing punch until
