@@ -23,7 +23,7 @@ const OptionDoc kOptions[] = {
     {"--fps", "N", "frames per second of the simulated clock in headless runs (60)", true},
     {"--frames", "N", "stop after N frames", true},
     {"--seconds", "S", "stop after S seconds of play", true},
-    {"--levels", "N", "stop after N finished levels", false},
+    {"--levels", "N", "stop after N finished levels: won and moved on from (NextLevel raised, progress saved)", true},
     {"--seed", "N", "seed of the random generator", true},
     {"--prefs", "PATH", "the preferences file", true},
     {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", true},
@@ -31,7 +31,7 @@ const OptionDoc kOptions[] = {
     {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
     {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON", true},
     {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", true},
-    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data", false},
+    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data", true},
     {"--size", "WxH", "window size in pixels (540x960)", true},
     {"--show-fps", "", "show the frame-rate overlay of the glove runner", false},
     {"--help", "", "this text", true},
@@ -141,6 +141,14 @@ Options parseOptions(int argc, char** argv) {
     } else {
       throw UsageError("unknown option \"" + opt + "\"");
     }
+  }
+  if (o.checkLevels) {
+    const std::pair<bool, const char*> playing[] = {
+        {o.autoplay, "--autoplay"}, {!o.input.empty(), "--input"}, {o.levels.has_value(), "--levels"},
+        {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {o.dump.has_value(), "--dump"},
+        {o.screenshot.has_value(), "--screenshot"}, {!o.scene.empty(), "--scene"}, {o.loop != "main", "--loop"}};
+    for (const auto& [given, name] : playing)
+      if (given) throw UsageError(std::string("--check-levels builds the levels without playing them; it does not go with ") + name);
   }
   return o;
 }

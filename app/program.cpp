@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/check_levels.h"
 #include "app/dump.h"
 #include "app/register_types.h"
 #include "engine/data/content.h"
@@ -28,6 +29,7 @@
 #include "engine/platform/random.h"
 #include "engine/platform/trace.h"
 #include "engine/scene/world.h"
+#include "game/core/channels.h"
 
 namespace app {
 
@@ -69,6 +71,15 @@ class Run {
     engine::content::setRoot(findContent());
     registerAllTypes(engine::TypeRegistry::global());
 
+    if (options_.checkLevels) {
+      // No preferences are opened: building levels must not touch the player's progress.
+      engine::World world;
+      prepareWorld(world);
+      const int status = checkLevels(world, *options_.checkLevels, std::cout);
+      engine::trace::close();
+      return status;
+    }
+
     // A bad script stops the run before anything plays.
     std::optional<engine::InputScript> script;
     if (!options_.input.empty()) script = engine::ScriptedInput::load(options_.input);
@@ -78,11 +89,7 @@ class Run {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::OffscreenContext> offscreen;
     engine::World world;
-    engine::TouchScreen::of(world);
-    // Without a layer matrix every layer meets every other, which is the matrix's own default.
-    if (std::filesystem::exists(engine::content::root() / "physics.json"))
-      engine::PhysicsWorld::of(world).loadLayerMatrixFromContent();
-    engine::CameraSystem::of(world);
+    prepareWorld(world);
     if (options_.headless) {
       if (options_.screenshot) {
         std::string why;
@@ -108,8 +115,10 @@ class Run {
     world.scenes().setSource(list);
     world.scenes().loadNow(startScene(*list));
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
+    if (options_.levels) countFinishedLevels();
 
     const int status = window ? windowLoop(world, *window) : headlessLoop(world);
+    if (nextLevel_) nextLevel_->RemoveListener(engine::bind<&Run::levelFinished>(this));
     // A clean end, a quit request or a stop signal all keep the player's progress.
     engine::haptics::setRumble(nullptr);
     engine::prefs().flush();
@@ -118,6 +127,28 @@ class Run {
   }
 
  private:
+  static void prepareWorld(engine::World& world) {
+    engine::TouchScreen::of(world);
+    // Without a layer matrix every layer meets every other, which is the matrix's own default.
+    if (std::filesystem::exists(engine::content::root() / "physics.json"))
+      engine::PhysicsWorld::of(world).loadLayerMatrixFromContent();
+    engine::CameraSystem::of(world);
+  }
+
+  // A finished level is one won and moved on from: the next-level raise, inside which the game
+  // master has already saved the new level. The run stops at the end of that frame.
+  void countFinishedLevels() {
+    static const char* const kNextLevel = "NextLevel";
+    try {
+      nextLevel_ = &engine::Assets::global().get<game::TriggerChannelSO>(kNextLevel);
+    } catch (const engine::ContentError& e) {
+      throw std::runtime_error(std::string("--levels counts raises of the ") + kNextLevel + " channel, which this content lacks: " +
+                               e.what());
+    }
+    nextLevel_->AddListener(engine::bind<&Run::levelFinished>(this));
+  }
+  void levelFinished() { ++levelsFinished_; }
+
   int startScene(engine::content::SceneList& list) {
     if (!options_.scene.empty()) return list.indexOf(options_.scene);
     if (options_.loop == "gloves") return 2;
@@ -128,6 +159,7 @@ class Run {
     if (g_stopSignal || world.quitRequested()) return true;
     if (options_.frames && world.frame() >= *options_.frames) return true;
     if (options_.seconds && world.clock().realTimeExact() >= *options_.seconds - 1e-9) return true;
+    if (options_.levels && levelsFinished_ >= *options_.levels) return true;
     return false;
   }
 
@@ -166,6 +198,8 @@ class Run {
   }
 
   const Options& options_;
+  game::TriggerChannelSO* nextLevel_ = nullptr;
+  int levelsFinished_ = 0;
 };
 
 }  // namespace
@@ -175,7 +209,7 @@ int run(const Options& options) {
     std::cerr << "brawn-dash: " << missing << " is not built yet\n";
     return 2;
   }
-  if (!options.headless && !engine::Window::displayAvailable()) {
+  if (!options.headless && !options.checkLevels && !engine::Window::displayAvailable()) {
     std::cerr << "brawn-dash: no display found; run with --headless to play without a window\n";
     return 1;
   }

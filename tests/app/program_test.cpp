@@ -9,29 +9,6 @@ using namespace engine::testing;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A scratch folder that becomes the program's working directory; content/ there wins over the
-// source tree's.
-struct Scratch {
-  Scratch() {
-    static int n = 0;
-    dir = fs::temp_directory_path() / ("bd-app-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    fs::create_directories(dir);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void write(const std::string& rel, const std::string& text) {
-    fs::create_directories((dir / rel).parent_path());
-    std::ofstream(dir / rel, std::ios::binary) << text;
-  }
-  fs::path dir;
-};
-
-}  // namespace
-
 TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
   Scratch s;
   const auto r = runProgram("--headless --frames 120 --prefs '" + (s.dir / "x.json").string() + "' --trace '" +
@@ -50,7 +27,9 @@ TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
 
 TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   const char* cases[] = {"--bogus", "--frames", "--frames ten", "--fps 0", "--dump 5", "--size 10by10",
-                         "--loop sideways", "--seconds -1", "--scene ../../etc"};
+                         "--loop sideways", "--seconds -1", "--scene ../../etc", "--levels 0",
+                         "--check-levels 7", "--check-levels 5-2", "--check-levels 0-3", "--check-levels 1-3 --autoplay",
+                         "--check-levels 1-3 --frames 9"};
   for (const char* args : cases) {
     const auto r = runProgram(std::string("--headless ") + args);
     EXPECT_NE(r.status, 0) << args;
@@ -61,6 +40,13 @@ TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   for (const char* opt : {"--loop", "--scene", "--headless", "--frames", "--seconds", "--levels", "--seed", "--prefs",
                           "--input", "--autoplay", "--trace", "--dump", "--screenshot", "--check-levels"})
     EXPECT_THAT(help.output, HasSubstr(opt));
+  for (const char* built : {"--levels", "--check-levels"}) {
+    const size_t at = help.output.find(std::string("  ") + built + " ");
+    ASSERT_NE(at, std::string::npos) << built;
+    const std::string line = help.output.substr(at, help.output.find('\n', at) - at);
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("not built yet"))) << line;
+  }
+  EXPECT_THAT(help.output, HasSubstr("NextLevel")) << "--levels says what a finished level is";
 }
 
 TEST(Program, BadContentNamesFileAndPathAndStops) {
@@ -132,4 +118,14 @@ TEST(Program, HeadlessScreenshotOfTheShowcaseIsAPicture) {
   const std::string png = readFile(s.dir / "shot.png");
   ASSERT_GT(png.size(), 1000u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// --levels counts next-level raises; content without that channel cannot be counted.
+TEST(Program, LevelsNeedTheNextLevelChannel) {
+  Scratch s;
+  s.write("content/scenes/build.json", R"({"scenes": ["boot"]})");
+  s.write("content/scenes/boot.json", R"({"objects": [{"name": "A"}]})");
+  const auto r = runProgram("--headless --levels 1 --prefs p.json", s.dir);
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.output, HasSubstr("--levels counts raises of the NextLevel channel, which this content lacks"));
 }

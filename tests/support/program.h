@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,28 @@ namespace engine::testing {
 struct ProgramResult {
   int status = -1;
   std::string output;  // stdout and stderr together
+};
+
+// A scratch folder, removed afterwards; as the program's working directory, its content/ wins over
+// the source tree's.
+struct Scratch {
+  Scratch() {
+    static int n = 0;
+    dir = std::filesystem::temp_directory_path() / ("bd-app-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    std::filesystem::create_directories(dir);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  void write(const std::string& rel, const std::string& text) const {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << text;
+  }
+  std::string path(const std::string& rel) const { return (dir / rel).string(); }
+  std::filesystem::path dir;
 };
 
 inline std::string programPath() { return std::string(BD_BINARY_DIR) + "/app/brawn-dash"; }

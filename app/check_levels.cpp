@@ -1,0 +1,287 @@
+#include "app/check_levels.h"
+
+#include <climits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/data/asset.h"
+#include "engine/data/content.h"
+#include "engine/data/template.h"
+#include "engine/platform/log.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_object.h"
+#include "game/combat/enemy.h"
+#include "game/combat/enemy_holder.h"
+#include "game/core/channels.h"
+#include "game/core/variables.h"
+#include "game/level/enemy_plan.h"
+#include "game/level/level_creator.h"
+#include "game/level/levels_data.h"
+
+namespace app {
+
+namespace {
+
+// The level scene: the game master loads build index 1 for every attempt.
+constexpr int kLevelScene = 1;
+// Templates placed inside templates; a deeper tree is a loop the loader would reject anyway.
+constexpr int kMaxTemplateDepth = 32;
+
+using engine::Json;
+
+// The first component of `type` configured in an object tree, looking into placed templates too
+// (their own components come first, as the loader builds them).
+const Json* findComponent(const Json& node, const std::string& type, int depth = 0) {
+  if (!node.is_object() || depth > kMaxTemplateDepth) return nullptr;
+  if (node.contains("template") && node["template"].is_string()) {
+    if (const Json* c = findComponent(engine::Template::get(node["template"].get<std::string>()).document(), type, depth + 1)) return c;
+  }
+  if (node.contains("components") && node["components"].is_array())
+    for (const Json& c : node["components"])
+      if (c.is_object() && c.value("type", std::string()) == type) return &c;
+  if (node.contains("children") && node["children"].is_array())
+    for (const Json& child : node["children"])
+      if (const Json* c = findComponent(child, type, depth)) return c;
+  return nullptr;
+}
+
+// The name inside {"asset": NAME} or {"template": NAME}; "" when the field is not set that way.
+std::string refName(const Json& component, const char* field, const char* kind) {
+  if (!component.contains(field)) return "";
+  const Json& ref = component[field];
+  if (!ref.is_object() || !ref.contains(kind) || !ref[kind].is_string()) return "";
+  return ref[kind].get<std::string>();
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string enemies(int n) { return std::to_string(n) + (n == 1 ? " enemy" : " enemies"); }
+
+// The assets the creator is configured with, read from the scene's own configuration: the creator
+// keeps them to itself, and the check must see exactly what the creator sees.
+struct CreatorSetup {
+  Quellan::IntSO* level = nullptr;
+  game::LevelsDataSO* data = nullptr;
+  game::TriggerChannelSO* generate = nullptr;
+  game::TriggerChannelSO* generated = nullptr;
+  game::EnemyHolderSO* holder = nullptr;
+  Quellan::IntSO* baseBudget = nullptr;
+  Quellan::IntSO* budgetStep = nullptr;
+  Quellan::FloatSO* beatableShare = nullptr;
+  std::string endPiece;
+  std::vector<std::string> missing;  // fields the creator would dereference unset
+
+  template <class T>
+  T* asset(const Json& creator, const char* field) {
+    const std::string name = refName(creator, field, "asset");
+    if (name.empty()) {
+      missing.emplace_back(field);
+      return nullptr;
+    }
+    return &engine::Assets::global().get<T>(name);
+  }
+
+  explicit CreatorSetup(const Json& creator) {
+    level = asset<Quellan::IntSO>(creator, "_currentLevel");
+    data = asset<game::LevelsDataSO>(creator, "_levelsData");
+    generate = asset<game::TriggerChannelSO>(creator, "_generateLevel");
+    generated = asset<game::TriggerChannelSO>(creator, "_levelGenerated");
+    holder = asset<game::EnemyHolderSO>(creator, "_enemyHolder");
+    baseBudget = asset<Quellan::IntSO>(creator, "_baseMaxLevel");
+    budgetStep = asset<Quellan::IntSO>(creator, "_maxLevelStep");
+    beatableShare = asset<Quellan::FloatSO>(creator, "_beatablePercent");
+    // Read by the length formula; unset, the creator could not build a random level at all.
+    asset<Quellan::FloatSO>(creator, "_minLength");
+    asset<Quellan::FloatSO>(creator, "_maxLength");
+    asset<Quellan::FloatSO>(creator, "_lengthStep");
+    asset<Quellan::FloatSO>(creator, "_currentLength");
+    endPiece = refName(creator, "_endPieceTemplate", "template");
+    if (endPiece.empty()) missing.emplace_back("_endPieceTemplate");
+  }
+};
+
+class Checker {
+ public:
+  Checker(engine::World& world, std::ostream& out) : world_(world), out_(out) {}
+
+  int run(int first, int last) {
+    auto list = engine::content::SceneList::load();
+    world_.scenes().setSource(list);
+    const std::string sceneName = list->sceneName(kLevelScene);
+    if (sceneName.empty()) return fatal("the scene list has no level scene at build index " + std::to_string(kLevelScene));
+    const std::string file = "scenes/" + sceneName + ".json";
+    const Json doc = engine::content::readJson(file);
+    const Json* creator = nullptr;
+    if (doc.is_object() && doc.contains("objects") && doc["objects"].is_array())
+      for (const Json& node : doc["objects"])
+        if ((creator = findComponent(node, "LevelCreator"))) break;
+    if (!creator) return fatal("content/" + file + " has no LevelCreator, so no level is ever built");
+    CreatorSetup setup(*creator);
+    if (!setup.missing.empty()) {
+      for (const std::string& field : setup.missing)
+        problem("the LevelCreator of content/" + file + " has no " + field + "; it cannot build a level without it");
+      return summary(first, last);
+    }
+
+    // Everything logged while a level is built is kept here rather than printed: the creator's own
+    // complaints are about the faults this check names in its own words.
+    std::vector<std::string> logged;
+    engine::log::setSink([&logged](engine::log::Level level, std::string_view text) {
+      if (level == engine::log::Level::Error) logged.emplace_back(text);
+    });
+    struct SinkReset {
+      ~SinkReset() { engine::log::setSink({}); }
+    } sinkReset;
+
+    for (int n = first; n <= last; ++n) {
+      logged.clear();
+      setup.level->Value(n);
+      engine::Scene& scene = world_.scenes().loadNow(kLevelScene);
+      generatedRaises_ = 0;
+      setup.generated->AddListener(engine::bind<&Checker::heardGenerated>(this));
+      setup.generate->Invoke();
+      setup.generated->RemoveListener(engine::bind<&Checker::heardGenerated>(this));
+      inspect(n, setup, scene, logged);
+      world_.scenes().unloadNow(scene);
+      if (n == INT_MAX) break;
+    }
+    return summary(first, last);
+  }
+
+ private:
+  void heardGenerated() { ++generatedRaises_; }
+
+  void inspect(int n, const CreatorSetup& setup, engine::Scene& scene, const std::vector<std::string>& logged) {
+    const int before = problems_;
+    const std::string at = "level " + std::to_string(n) + ": ";
+
+    const game::PremadeLevel* premade = nullptr;
+    for (const game::PremadeLevel& p : setup.data->PremadeLevels)
+      if (p.Level == n) {
+        premade = &p;
+        break;
+      }
+    if (!premade) {
+      std::vector<const game::SetPieceSO*> allowed;
+      for (const game::SetPieceSO* piece : setup.data->SetPieces) {
+        if (!piece) continue;
+        const int lastLevel = piece->MaxLevel < 0 ? INT_MAX : piece->MaxLevel;
+        if (piece->MinLevel <= n && n <= lastLevel) allowed.push_back(piece);
+      }
+      if (allowed.empty()) problem(at + "neither a premade level nor a set piece allowed at this level");
+      bool usable = false;
+      for (const game::SetPieceSO* piece : allowed) {
+        const bool room = piece->ZScale > 0;
+        usable = usable || (room && piece->Template);
+        if (!room && once("length " + piece->assetName()))
+          problem(at + "set piece " + quoted(piece->assetName()) + " has a length (ZScale) of " + shown(piece->ZScale) +
+                  "; a set piece needs a length above 0");
+        if (!piece->Template && once("template " + piece->assetName()))
+          problem(at + "set piece " + quoted(piece->assetName()) + " has no template");
+      }
+      if (!allowed.empty() && !usable)
+        problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
+    }
+
+    if (generatedRaises_ > 0) {
+      checkEndPiece(at, setup, scene);
+      checkEnemies(n, at, setup);
+    }
+
+    // Anything the creator reported that the checks above did not name is still a fault.
+    if (problems_ == before) {
+      bool told = false;
+      for (const std::string& text : logged)
+        if (once("log " + text)) {
+          problem(at + text);
+          told = true;
+        }
+      if (generatedRaises_ == 0 && !told) problem(at + "the level creator did not finish the level (no level-generated raise)");
+    } else {
+      for (const std::string& text : logged) once("log " + text);
+    }
+  }
+
+  void checkEndPiece(const std::string& at, const CreatorSetup& setup, engine::Scene& scene) {
+    // The end piece is the last thing the creator puts under itself.
+    const engine::SceneObject* creator = nullptr;
+    for (engine::SceneObject* root : scene.roots())
+      if (auto* c = root->getComponentInChildren<game::LevelCreator>()) {
+        creator = &c->object();
+        break;
+      }
+    if (!creator || creator->transform().childCount() == 0) return;
+    const engine::Transform& end = *creator->transform().children().back();
+    const int children = end.childCount();
+    if (children <= game::LevelCreator::kMultiplierSlot && once("end piece"))
+      problem(at + "the end piece " + quoted(setup.endPiece) + " has " + std::to_string(children) +
+              (children == 1 ? " child" : " children") + "; the multiplier row stands on a fifth");
+  }
+
+  void checkEnemies(int n, const std::string& at, const CreatorSetup& setup) {
+    const std::vector<game::Enemy*> all = setup.holder->Enemies();
+    const int count = static_cast<int>(all.size());
+    if (count < 2) {
+      problem(at + enemies(count) + " on the track; planning enemy strengths needs at least 2");
+      return;
+    }
+    int give = 0, random = 0;
+    for (const game::Enemy* e : all) {
+      if (e->EnemyPresetType == game::EnemyType::GiveStrength) ++give;
+      else if (e->EnemyPresetType == game::EnemyType::Random) ++random;
+    }
+    const int beatable = game::enemy_plan::beatableCount(count, give, setup.beatableShare->Value());
+    if (give + random < beatable)
+      problem(at + "the plan needs " + std::to_string(beatable) + " beatable, but the track has only " + std::to_string(give) +
+              " GiveStrength and " + std::to_string(random) + " Random " + (give + random == 1 ? "enemy" : "enemies"));
+    // The creator's own 32-bit arithmetic, wrapping as it does.
+    const int budget = Quellan::IntSO::WrapAdd(setup.baseBudget->Value(), Quellan::IntSO::WrapMul(setup.budgetStep->Value(), n));
+    if (budget < 1)
+      problem(at + "the strength budget is " + std::to_string(budget) + " (" + std::to_string(setup.baseBudget->Value()) + " + " +
+              std::to_string(setup.budgetStep->Value()) + " per level); the beatable enemies need at least 1 to share");
+  }
+
+  static std::string shown(float v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+
+  bool once(const std::string& key) { return told_.insert(key).second; }
+
+  void problem(const std::string& line) {
+    out_ << line << "\n";
+    ++problems_;
+  }
+
+  int fatal(const std::string& line) {
+    problem(line);
+    out_ << "level check stopped: nothing was built\n";
+    return 1;
+  }
+
+  int summary(int first, int last) {
+    out_ << "checked levels " << first << " to " << last << ": ";
+    if (problems_ == 0) out_ << "no problems\n";
+    else out_ << problems_ << (problems_ == 1 ? " problem\n" : " problems\n");
+    out_.flush();
+    return problems_ == 0 ? 0 : 1;
+  }
+
+  engine::World& world_;
+  std::ostream& out_;
+  int generatedRaises_ = 0;
+  int problems_ = 0;
+  std::set<std::string> told_;
+};
+
+}  // namespace
+
+int checkLevels(engine::World& world, std::pair<int, int> range, std::ostream& out) {
+  return Checker(world, out).run(range.first, range.second);
+}
+
+}  // namespace app
