@@ -673,7 +673,8 @@ class Piece:
         self.children.append(throw_volume(x, z, lane, "Throw%d" % self.n))
 
     def doc(self):
-        return node("Piece", children=self.children)
+        # Named for the piece, so a dump of a built track reads as the pieces it was laid from.
+        return node("".join(w.capitalize() for w in self.name.split("_")), children=self.children)
 
 
 def pieces():
