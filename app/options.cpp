@@ -27,7 +27,7 @@ const OptionDoc kOptions[] = {
     {"--seed", "N", "seed of the random generator", true},
     {"--prefs", "PATH", "the preferences file", true},
     {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", true},
-    {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", false},
+    {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", true},
     {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
     {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON", true},
     {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", true},
@@ -142,6 +142,8 @@ Options parseOptions(int argc, char** argv) {
       throw UsageError("unknown option \"" + opt + "\"");
     }
   }
+  // Two feeds on one touch screen would fight over the primary finger.
+  if (o.autoplay && !o.input.empty()) throw UsageError("--autoplay and --input both drive the touch screen; give one of them");
   if (o.checkLevels) {
     const std::pair<bool, const char*> playing[] = {
         {o.autoplay, "--autoplay"}, {!o.input.empty(), "--input"}, {o.levels.has_value(), "--levels"},

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/autoplay.h"
 #include "app/check_levels.h"
 #include "app/dump.h"
 #include "app/register_types.h"
@@ -66,7 +67,8 @@ class Run {
     std::signal(SIGINT, onStopSignal);
 
     if (!options_.trace.empty()) engine::trace::openFile(options_.trace);
-    engine::random::seed(options_.seed ? *options_.seed : static_cast<uint32_t>(std::time(nullptr)));
+    seed_ = options_.seed ? *options_.seed : static_cast<uint32_t>(std::time(nullptr));
+    engine::random::seed(seed_);
     engine::prefs().open(options_.prefs.empty() ? engine::defaultPrefsPath() : std::filesystem::path(options_.prefs));
     engine::content::setRoot(findContent());
     registerAllTypes(engine::TypeRegistry::global());
@@ -113,6 +115,8 @@ class Run {
 
     auto list = engine::content::SceneList::load();
     world.scenes().setSource(list);
+    // The bot watches the world from its first frame, and feeds the touch screen ahead of anyone.
+    if (options_.autoplay) Autoplay::of(world).start(seed_);
     world.scenes().loadNow(startScene(*list));
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
     if (options_.levels) countFinishedLevels();
@@ -198,6 +202,7 @@ class Run {
   }
 
   const Options& options_;
+  uint32_t seed_ = 0;
   game::TriggerChannelSO* nextLevel_ = nullptr;
   int levelsFinished_ = 0;
 };

@@ -27,7 +27,7 @@ TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
 
 TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   const char* cases[] = {"--bogus", "--frames", "--frames ten", "--fps 0", "--dump 5", "--size 10by10",
-                         "--loop sideways", "--seconds -1", "--scene ../../etc", "--levels 0",
+                         "--loop sideways", "--seconds -1", "--scene ../../etc", "--levels 0", "--autoplay --input in.jsonl",
                          "--check-levels 7", "--check-levels 5-2", "--check-levels 0-3", "--check-levels 1-3 --autoplay",
                          "--check-levels 1-3 --frames 9"};
   for (const char* args : cases) {
@@ -40,7 +40,7 @@ TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   for (const char* opt : {"--loop", "--scene", "--headless", "--frames", "--seconds", "--levels", "--seed", "--prefs",
                           "--input", "--autoplay", "--trace", "--dump", "--screenshot", "--check-levels"})
     EXPECT_THAT(help.output, HasSubstr(opt));
-  for (const char* built : {"--levels", "--check-levels"}) {
+  for (const char* built : {"--levels", "--autoplay", "--check-levels"}) {
     const size_t at = help.output.find(std::string("  ") + built + " ");
     ASSERT_NE(at, std::string::npos) << built;
     const std::string line = help.output.substr(at, help.output.find('\n', at) - at);

@@ -11,7 +11,8 @@ using nlohmann::json;
 using ::testing::EndsWith;
 namespace fs = std::filesystem;
 
-// The game's own content: every level a player can reach in a long while builds soundly.
+// The game's own content: every level a player can reach in a long while builds soundly, and the
+// bot plays from a first launch through three levels to the save the game should then hold.
 
 namespace {
 
@@ -26,4 +27,36 @@ TEST(ShippedLevels, TheFirst200AreSoundWhateverTheSeed) {
     EXPECT_EQ(r.status, 0) << "seed " << seed << ":\n" << r.output;
     EXPECT_THAT(r.output, EndsWith("checked levels 1 to 200: no problems\n")) << seed;
   }
+}
+
+// The coins saved are the knock-outs. A knock-out is the +1 write of the coin variable inside an
+// enemy-hit raise: an enemy goes down once, however often it is hit, and hit raises can name the
+// same enemy twice (the punch's impact and the glove both land) while names repeat from one set
+// piece to the next, so the raises themselves do not count knock-outs. Each +1 write must come
+// inside a hit raise, or it is not a knock-out.
+TEST(ShippedLevels, TheBotWinsThreeLevelsAndTheSaveHoldsItsKnockOuts) {
+  if (!levelSceneShipped()) GTEST_SKIP() << "the content has no level scene yet";
+  Scratch s;
+  const auto r = runProgram("--headless --autoplay --levels 3 --seconds 1800 --seed 11 --prefs '" + s.path("p.json") + "' --trace '" +
+                            s.path("t.jsonl") + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<json> trace = readTrace(s.dir / "t.jsonl");
+  int nextLevels = 0, knockOuts = 0;
+  const json* lastRaise = nullptr;
+  for (const json& line : trace) {
+    if (line["kind"] == "raise") {
+      lastRaise = &line;
+      if (line["name"] == "NextLevel") ++nextLevels;
+    }
+    if (line["kind"] == "var" && line["name"] == "Coins" && line["change"] == 1) {
+      ++knockOuts;
+      ASSERT_NE(lastRaise, nullptr);
+      EXPECT_EQ((*lastRaise)["name"], "EnemyHit") << line;
+      EXPECT_EQ((*lastRaise)["frame"], line["frame"]) << line;
+    }
+  }
+  EXPECT_EQ(nextLevels, 3);
+  EXPECT_GT(knockOuts, 0) << "the bot fought the enemies it could beat";
+  const json prefs = json::parse(readFile(s.dir / "p.json"));
+  EXPECT_EQ(prefs["SaveData"], R"({"Level":4,"Coin":)" + std::to_string(knockOuts) + "}");
 }
