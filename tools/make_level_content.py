@@ -516,7 +516,7 @@ def player_node():
     fires = []
     for s in ("L", "R"):
         fires.append({"type": "GloveFireManager", "_particles": comp(paths["Glove" + s] + "/Fire:ParticleEmitter"),
-                      "_force": asset("PunchForce"), "_maxForce": asset("MaxForce"), "_treshold": 15,
+                      "_force": asset("PunchForce"), "_maxForce": asset("MaxForce"), "_treshold": 6,
                       "_minScale": 0.5, "_maxScale": 1.3, "_minEmission": 12, "_maxEmission": 60})
     label = node("StrengthLabel", pos=[0, 2.45, 0], comps=[
         {"type": "Canvas", "mode": "WorldSpace", "size": [160, 70], "worldScale": 0.01},
