@@ -17,7 +17,7 @@ struct OptionDoc {
 
 // One line each, in the order the README lists them.
 const OptionDoc kOptions[] = {
-    {"--loop", "main|gloves", "which game loop to play (main by default)", false},
+    {"--loop", "main|gloves", "which game loop to play (main by default)", true},
     {"--scene", "NAME", "start a named scene instead, such as the renderer's showcase", true},
     {"--headless", "", "no window, no sound; a simulated clock (--fps) makes runs repeatable", true},
     {"--fps", "N", "frames per second of the simulated clock in headless runs (60)", true},
@@ -33,7 +33,7 @@ const OptionDoc kOptions[] = {
     {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", true},
     {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data", true},
     {"--size", "WxH", "window size in pixels (540x960)", true},
-    {"--show-fps", "", "show the frame-rate overlay of the glove runner", false},
+    {"--show-fps", "", "show the frame-rate overlay of the glove runner", true},
     {"--help", "", "this text", true},
 };
 

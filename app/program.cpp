@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/autoplay.h"
+#include "app/autoplay_gloves.h"
 #include "app/check_levels.h"
 #include "app/dump.h"
 #include "app/register_types.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/vcam/vcam.h"
+#include "game/legacy/forced_framerate.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
@@ -57,6 +59,9 @@ void addUiDumpDetails() {
     if (auto* g = o.getComponent<engine::ui::UiGroup>()) j["alpha"] = g->alpha();
   });
 }
+
+// The glove runner's scene in the build list.
+constexpr int kGloveScene = 2;
 
 class Run {
  public:
@@ -116,8 +121,14 @@ class Run {
     auto list = engine::content::SceneList::load();
     world.scenes().setSource(list);
     // The bot watches the world from its first frame, and feeds the touch screen ahead of anyone.
-    if (options_.autoplay) Autoplay::of(world).start(seed_);
-    world.scenes().loadNow(startScene(*list));
+    // Each loop has its own bot; each keeps its hands off the other's scene.
+    const int start = startScene(*list);
+    if (options_.autoplay) {
+      if (start == kGloveScene) addGloveAutoplay(world);
+      else Autoplay::of(world).start(seed_);
+    }
+    game::legacy::ForcedFramerate::SetShowFps(options_.showFps);
+    world.scenes().loadNow(start);
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
     if (options_.levels) countFinishedLevels();
 
@@ -155,7 +166,7 @@ class Run {
 
   int startScene(engine::content::SceneList& list) {
     if (!options_.scene.empty()) return list.indexOf(options_.scene);
-    if (options_.loop == "gloves") return 2;
+    if (options_.loop == "gloves") return kGloveScene;
     return 0;
   }
 
