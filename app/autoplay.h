@@ -40,9 +40,8 @@ class Autoplay final : public engine::EngineService, public engine::TouchScreen:
   void feed(engine::TouchScreen& device) override;
   void shutdown() override;
 
-  struct Bot;
-
  private:
+  struct Bot;
   engine::World& world_;
   std::unique_ptr<Bot> bot_;
   bool hooked_ = false;
