@@ -160,7 +160,6 @@ def tuning():
 
 TRACK_COLOURS = {"TrackPink": "#ff9ec0", "TrackYellow": "#ffd766", "TrackMint": "#7fdcb4", "TrackBlue": "#93adff",
                  "TrackPeach": "#ffb184", "TrackLilac": "#c7a6ff"}
-TRACK_CYCLE = list(TRACK_COLOURS)
 SKIES = {
     "SkyMorning": ["#fff4e0", "#ffd6e8", "#8ec9ff"],
     "SkyNoon": ["#e9fbff", "#9fdcff", "#3d9bff"],
@@ -173,10 +172,10 @@ def materials():
     for k, c in TRACK_COLOURS.items():
         out("assets/materials/%s.json" % k, {"type": "Material", "color": c})
     flat = {
-        "TrackEdge": "#ffffff", "TrackSkirt": "#e9e3f5", "StartPad": "#b9c2e8",
+        "TrackEdge": "#ffffff", "StartPad": "#b9c2e8",
         "GateFrame": "#ffffff", "GateGoodSolid": "#36c95a", "GateBadSolid": "#ff4b42",
         "Plate": "#ffe27a", "PlateRim": "#ffffff", "PlateEnd": "#ffb020",
-        "ArchPost": "#ffffff", "ArchBanner": "#ff5a8a", "Pillar": "#f6f0ff",
+        "ArchPost": "#ffffff", "ArchBanner": "#ff5a8a",
         "Cloud": "#ffffff",
     }
     for k, c in flat.items():
@@ -574,7 +573,7 @@ PLATE_SIZE = 10.0
 PLATE_STEP = 0.5
 
 
-def plate_template(name, end):
+def plate_template(end):
     h = 0.5
     comps = [{"type": "Multiplier", "_text": comp("Plate/Label/Value:Text"), "_champLayer": asset("ChampLayer"),
               "_endGameTrigger": asset("EndOfGame"), "_gameMultiplier": asset("GameMultiplier")}]
@@ -650,10 +649,6 @@ def throw_volume(x, z, width, name):
     return trigger_volume(name, [x, 1.5, z - 3.2], [width, 3, 0.6], [call(asset(ch), "Invoke")])
 
 
-def full_floor(z0, z1, k):
-    return floor("Floor%d" % k, 0, z0, z1, 7.5, TRACK_CYCLE[k % len(TRACK_CYCLE)])
-
-
 class Piece:
     def __init__(self, name, length, lo, hi, colour):
         self.name, self.length, self.lo, self.hi, self.colour = name, length, lo, hi, colour
@@ -678,7 +673,6 @@ class Piece:
 
 
 def pieces():
-    c = TRACK_CYCLE
     ps = []
 
     p = Piece("gates_open", 40, 1, -1, "TrackPink")
@@ -819,8 +813,8 @@ def templates():
     for k in ENEMY_KINDS:
         out("templates/%s.json" % k, enemy_template(k))
     out("templates/end_piece.json", end_piece())
-    out("templates/multiplier_plate.json", plate_template("multiplier_plate", False))
-    out("templates/multiplier_end.json", plate_template("multiplier_end", True))
+    out("templates/multiplier_plate.json", plate_template(False))
+    out("templates/multiplier_end.json", plate_template(True))
     for i in range(3):
         out("templates/cloud_%d.json" % (i + 1), cloud_template(i))
     ps = pieces()
