@@ -305,9 +305,14 @@ void Animator::advance(float dt, std::vector<FiredEvent>& fired) {
 void Animator::fire(const FiredEvent& event) {
   const ClipEvent& e = event.clip->events()[event.index];
   if (TypeRegistry::global().callOnComponents(object(), e.operation, event.clip->eventArgument(event.index)) > 0) return;
-  const std::string key = "event:" + e.operation;
-  if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
-  warned_.push_back(key);
+  // Looked up without building the key: an unanswered event keeps firing with its clip.
+  static constexpr std::string_view kPrefix = "event:";
+  const auto sameKey = [&](const std::string& w) {
+    return w.size() == kPrefix.size() + e.operation.size() && w.compare(0, kPrefix.size(), kPrefix) == 0 &&
+           w.compare(kPrefix.size(), std::string::npos, e.operation) == 0;
+  };
+  if (std::any_of(warned_.begin(), warned_.end(), sameKey)) return;
+  warned_.push_back(std::string(kPrefix) + e.operation);
   log::warning("Animator on \"" + object().path() + "\": clip \"" + event.clip->name + "\" calls \"" + e.operation +
                "\", which no component of the object offers");
 }

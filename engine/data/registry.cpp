@@ -1,5 +1,7 @@
 #include "engine/data/registry.h"
 
+#include <array>
+
 namespace engine {
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {
@@ -38,13 +40,23 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
 }
 
 int TypeRegistry::callOnComponents(SceneObject& object, std::string_view opName, const std::any* arg) const {
-  // An operation may add or destroy components: walk handles taken before the first call.
-  std::vector<Ref<Component>> targets;
-  targets.reserve(object.components().size());
-  for (auto& c : object.components()) targets.emplace_back(c.get());
+  // An operation may add or destroy components: walk handles taken before the first call. They
+  // are on the stack while there are few, as there nearly always are: animation events come
+  // through here every few frames.
+  constexpr size_t kInlineTargets = 16;
+  const auto& components = object.components();
+  const size_t count = components.size();
+  std::array<Ref<Component>, kInlineTargets> inlineTargets;
+  std::vector<Ref<Component>> manyTargets;
+  Ref<Component>* targets = inlineTargets.data();
+  if (count > kInlineTargets) {
+    manyTargets.resize(count);
+    targets = manyTargets.data();
+  }
+  for (size_t i = 0; i < count; ++i) targets[i] = components[i].get();
   int called = 0;
-  for (auto& ref : targets) {
-    Component* c = ref.get();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = targets[i].get();
     if (!c) continue;
     const TypeInfo* info = typeOf(*c);
     const Operation* op = info ? info->op(opName) : nullptr;

@@ -1,6 +1,7 @@
 #include "engine/physics/character_mover.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -312,7 +313,11 @@ uint32_t CharacterMover::move(const Vec3& offset) {
   const float startFoot = from.y - scaledHalfSegment_ - scaledRadius_ - skinWidth_;
   const Vec3 horizontal(offset.x, 0, offset.z);
   const float rise = std::max(offset.y, 0.0f), fall = std::max(-offset.y, 0.0f);
+  // The hit list is the mover's own, lent out for the move, so that a move (one every physics
+  // step) allocates nothing; a move made from inside a hit callback finds it lent and makes its own.
   std::vector<Hit> hits;
+  hits.swap(hitScratch_);
+  hits.clear();
   bool grounded = false;
 
   auto run = [&](float stepUp) {
@@ -353,15 +358,31 @@ uint32_t CharacterMover::move(const Vec3& offset) {
   grounded_ = grounded;
   const uint32_t flags = flags_;
 
-  // Reported once the move is complete, once per collider; any call may destroy anything.
+  if (hits.empty()) {
+    hitScratch_.swap(hits);
+    return flags;
+  }
+
+  // Reported once the move is complete, once per collider; any call may destroy anything, so the
+  // receivers are taken as handles first, on the stack while there are few, as there always are.
   const Ref<CharacterMover> self(this);
-  std::vector<Ref<Component>> receivers;
-  for (auto& c : object().components()) receivers.emplace_back(c.get());
+  constexpr size_t kInlineReceivers = 16;
+  const auto& components = object().components();
+  const size_t receiverCount = components.size();
+  std::array<Ref<Component>, kInlineReceivers> inlineReceivers;
+  std::vector<Ref<Component>> manyReceivers;
+  Ref<Component>* receivers = inlineReceivers.data();
+  if (receiverCount > kInlineReceivers) {
+    manyReceivers.resize(receiverCount);
+    receivers = manyReceivers.data();
+  }
+  for (size_t k = 0; k < receiverCount; ++k) receivers[k] = components[k].get();
   for (size_t i = 0; i < hits.size(); ++i) {
     bool seen = false;
     for (size_t k = 0; k < i && !seen; ++k) seen = hits[k].collider == hits[i].collider;
     if (seen) continue;
-    for (const Ref<Component>& r : receivers) {
+    for (size_t k = 0; k < receiverCount; ++k) {
+      const Ref<Component>& r = receivers[k];
       if (!self) return flags;
       Collider* other = hits[i].collider.get();
       if (!other) break;
@@ -371,6 +392,10 @@ uint32_t CharacterMover::move(const Vec3& offset) {
       h.collider = other;
       comp->moverHit(h);
     }
+  }
+  if (self) {
+    hits.clear();
+    hitScratch_.swap(hits);
   }
   return flags;
 }

@@ -103,6 +103,7 @@ class CharacterMover : public Collider {
   Vec3 velocity_{0.0f};
   uint32_t flags_ = kMoverNone;
   bool grounded_ = false;
+  std::vector<Hit> hitScratch_;  // lent to each move; see move()
 };
 
 }  // namespace engine

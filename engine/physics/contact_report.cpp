@@ -1,6 +1,7 @@
 // The trigger and contact report: which collider pairs touch after this step, compared with the
 // last step's, turned into calls on the components of both sides.
 #include <algorithm>
+#include <array>
 
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/character_mover.h"
@@ -115,7 +116,8 @@ void PhysicsWorld::reportEvents() {
 
   // Both lists are sorted by key; `now` may hold one key several times (one manifold per pair of
   // compound children), `touching_` holds each once.
-  std::vector<Pair> next;
+  std::vector<Pair>& next = scratchNext_;
+  next.clear();
   next.reserve(now.size());
   size_t i = 0, j = 0;
   while (i < now.size() || j < touching_.size()) {
@@ -138,41 +140,61 @@ void PhysicsWorld::reportEvents() {
   }
   for (Pair& p : next) p.manifold = nullptr;
   touching_.swap(next);
+  next.clear();
 
-  // Triggers first, then contacts; within each, beginnings before endings.
-  std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.kind < y.kind; });
-  for (const Event& e : events) dispatch(e);
+  // Triggers first, then contacts; within each, beginnings before endings, and otherwise in pair
+  // order. One pass per kind keeps that order without the buffer a stable sort would allocate.
+  for (int kind = Event::TriggerEnter; kind <= Event::ContactEnd; ++kind)
+    for (Event& e : events)
+      if (e.kind == kind) dispatch(e);
   reporting_ = false;
 }
 
-void PhysicsWorld::dispatch(const Event& e) {
+void PhysicsWorld::dispatch(Event& e) {
   for (int side = 0; side < 2; ++side) {
     const Ref<Collider>& selfRef = side == 0 ? e.a : e.b;
     const Ref<Collider>& otherRef = side == 0 ? e.b : e.a;
     Collider* self = selfRef.get();
     if (!self || !otherRef) return;
 
-    // Everything that may be called is taken as Refs first: a call may destroy any of it.
-    std::vector<Ref<Component>> receivers;
-    receivers.reserve(8);
-    for (auto& c : self->object().components()) receivers.emplace_back(c.get());
+    // Everything that may be called is taken as Refs first: a call may destroy any of it. On the
+    // stack while there are few, as there nearly always are: reports come every step.
+    constexpr size_t kInlineReceivers = 16;
+    std::array<Ref<Component>, kInlineReceivers> inlineReceivers;
+    std::vector<Ref<Component>> manyReceivers;
+    size_t receiverCount = 0;
+    auto take = [&](const SceneObject& o) {
+      for (auto& c : o.components()) {
+        if (receiverCount == kInlineReceivers) manyReceivers.assign(inlineReceivers.begin(), inlineReceivers.end());
+        if (receiverCount >= kInlineReceivers) manyReceivers.emplace_back(c.get());
+        else inlineReceivers[receiverCount] = c.get();
+        ++receiverCount;
+      }
+    };
+    take(self->object());
     RigidBody* body = self->attachedBody();
-    if (body && &body->object() != &self->object())
-      for (auto& c : body->object().components()) receivers.emplace_back(c.get());
+    if (body && &body->object() != &self->object()) take(body->object());
+    const Ref<Component>* receivers = receiverCount > kInlineReceivers ? manyReceivers.data() : inlineReceivers.data();
 
     Contact contact;
     const bool isContact = e.kind == Event::ContactBegin || e.kind == Event::ContactEnd;
     if (isContact) {
-      contact.points = e.points;
+      // The event's points are lent to the contact for the calls rather than copied; side b
+      // gets them turned round (normals point toward side a), and keeps them so, being last.
+      contact.points.swap(e.points);
       if (side == 1)
         for (auto& p : contact.points) p.normal = -p.normal;
       contact.relativeVelocity = side == 0 ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
     }
-    for (const Ref<Component>& r : receivers) {
-      Component* comp = r.get();
+    bool pairGone = false;
+    for (size_t k = 0; k < receiverCount; ++k) {
+      Component* comp = receivers[k].get();
       Collider* me = selfRef.get();
       Collider* other = otherRef.get();
-      if (!me || !other) return;
+      if (!me || !other) {
+        pairGone = true;
+        break;
+      }
       if (!comp || !comp->isActiveAndEnabled()) continue;
       switch (e.kind) {
         case Event::TriggerEnter:
@@ -191,6 +213,8 @@ void PhysicsWorld::dispatch(const Event& e) {
           break;
       }
     }
+    if (isContact) e.points.swap(contact.points);
+    if (pairGone) return;
   }
 }
 

@@ -604,11 +604,30 @@ void PhysicsWorld::breakJointsOf(RigidBody& b) {
 // ---------------------------------------------------------------------------------------------
 // Flush: pending additions and changes, in dependency order.
 
+namespace {
+
+// What is queued in `pending`, which gets the spare's storage in exchange, so that queueing and
+// flushing (every step in which the game moves or scales something) allocate nothing once warm.
+// A flush from inside a flush finds no spare and simply allocates.
+template <class T>
+std::vector<T> takeQueued(std::vector<T>& pending, std::vector<T>& spare) {
+  std::vector<T> taken(std::move(spare));
+  spare.clear();
+  taken.swap(pending);
+  return taken;
+}
+template <class T>
+void giveBack(std::vector<T>& used, std::vector<T>& spare) {
+  used.clear();
+  if (used.capacity() > spare.capacity()) spare.swap(used);
+}
+
+}  // namespace
+
 void PhysicsWorld::flush() {
   bool bodyAdded = false;
   for (int round = 0; round < 8 && (!pendingBodies_.empty() || !pendingColliders_.empty()); ++round) {
-    std::vector<Ref<RigidBody>> bodies;
-    bodies.swap(pendingBodies_);
+    std::vector<Ref<RigidBody>> bodies = takeQueued(pendingBodies_, spareBodies_);
     for (auto& r : bodies) {
       RigidBody* b = r.get();
       if (!b) continue;
@@ -629,8 +648,9 @@ void PhysicsWorld::flush() {
       }
     }
 
-    std::vector<Ref<Collider>> colliders;
-    colliders.swap(pendingColliders_);
+    giveBack(bodies, spareBodies_);
+
+    std::vector<Ref<Collider>> colliders = takeQueued(pendingColliders_, spareColliders_);
     for (auto& r : colliders) {
       Collider* c = r.get();
       if (!c) continue;
@@ -654,6 +674,7 @@ void PhysicsWorld::flush() {
       unplaceCollider(*c);
       placeCollider(*c, target);
     }
+    giveBack(colliders, spareColliders_);
   }
 
   // A joint whose bodies are not all in the world waits, and is tried again whenever a body

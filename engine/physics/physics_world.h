@@ -166,7 +166,7 @@ class PhysicsWorld : public EngineService {
 
   // The report.
   void collectPairs(std::vector<Pair>& out);
-  void dispatch(const Event& e);
+  void dispatch(Event& e);  // lends e's contact points to the calls
   static Vec3 velocityOf(const Collider& c);
 
   World& world_;
@@ -183,10 +183,13 @@ class PhysicsWorld : public EngineService {
   std::vector<Ref<Collider>> pendingColliders_;
   std::vector<Ref<Joint>> pendingJoints_;
   std::vector<Ref<Joint>> waitingJoints_;  // active joints whose bodies are not all in the world
+  std::vector<Ref<RigidBody>> spareBodies_;     // storage the queues take turns with, see flush()
+  std::vector<Ref<Collider>> spareColliders_;
   bool bodiesUnsorted_ = false;
 
   std::vector<Pair> touching_;  // after the last report, sorted
   std::vector<Pair> scratchPairs_;
+  std::vector<Pair> scratchNext_;  // becomes touching_, whose storage it takes in turn
   std::vector<Event> scratchEvents_;
   bool reporting_ = false;
 };
