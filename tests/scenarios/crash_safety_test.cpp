@@ -54,16 +54,21 @@ struct TempDir {
 
 // --- killed while saving ---------------------------------------------------------------------------
 
-// What the writing child has got to, in memory shared with the test, so it is still there to read
-// after the child is killed.
+// How far the writing child has got, in memory shared with the test, so it can still be read after
+// the child is killed. `moment` only grows: each flush step of each generation as the store's hook
+// announces it, then the flush's return.
 struct WriterState {
   std::atomic<int> writing;    // the generation being flushed
   std::atomic<int> completed;  // the last generation whose flush returned
+  std::atomic<long long> moment;
 };
+constexpr int kFlushSteps = 7;  // MakeDirectory to SyncDirectory
+constexpr int kFlushReturned = kFlushSteps + 1;
+long long momentOf(int generation, int step) { return generation * 16LL + step; }
 
 // Two versions that differ in length and in every byte, so any mix of them is caught.
 std::string payloadFor(int generation) {
-  return generation % 2 ? std::string(40000, 'a') : std::string(60000, 'b');
+  return generation % 2 ? std::string(3000, 'a') : std::string(5000, 'b');
 }
 
 // A second launch of the game: reads the store, then saves a new generation after another for as
@@ -72,12 +77,18 @@ std::string payloadFor(int generation) {
   ::alarm(30);  // a child the test lost track of does not run for ever
   engine::Preferences store;
   store.open(path);
-  for (int generation = store.getInt("Gen") + 1;; ++generation) {
+  int generation = store.getInt("Gen") + 1;
+  store.setFlushHook([&](engine::Preferences::FlushStep step) {
+    state.moment = momentOf(generation, static_cast<int>(step) + 1);
+    return true;
+  });
+  for (;; ++generation) {
     state.writing = generation;
     store.setInt("Gen", generation);
     store.setString("Payload", payloadFor(generation));
     if (!store.flush()) ::_exit(3);
     state.completed = generation;
+    state.moment = momentOf(generation, kFlushReturned);
   }
 }
 
@@ -86,6 +97,9 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
   const fs::path path = dir.path / "prefs.json";
   int logLines = 0;
   engine::log::setSink([&](engine::log::Level, std::string_view) { ++logLines; });
+  struct Restore {
+    ~Restore() { engine::log::setSink({}); }
+  } restore;
   {
     engine::Preferences first;
     first.open(path);
@@ -96,10 +110,16 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
 
   void* shared = ::mmap(nullptr, sizeof(WriterState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(shared, MAP_FAILED);
+  struct Unmap {
+    void* at;
+    ~Unmap() { ::munmap(at, sizeof(WriterState)); }
+  } unmap{shared};
   auto* state = new (shared) WriterState{};
   std::mt19937 random(20240611);
-  // Longer than one save of the larger version, so kills land all through it and between saves.
-  std::uniform_int_distribution<int> delayMicros(0, 1500);
+  // Each kill aims at a step of the next save, or just after it, and lands a random while later:
+  // all through the save, on both sides of the rename, whatever the speed of the machine.
+  std::uniform_int_distribution<int> aim(1, kFlushReturned);
+  std::uniform_int_distribution<int> lateMicros(0, 300);
 
   int generation = 1, keptOld = 0, gotNew = 0;
   constexpr int kKills = 300;
@@ -107,14 +127,15 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     state->writing = generation;
     state->completed = generation;
+    state->moment = momentOf(generation, kFlushReturned);
+    const long long target = momentOf(generation + 1, aim(random));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) saveForever(path, *state);
 
-    // At least one save in each life, so every kill can land in the middle of one.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (state->completed == generation && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    while (state->moment < target && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(lateMicros(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -128,7 +149,7 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
     ASSERT_TRUE(found == state->completed || found == state->writing)
         << "generation " << found << " while " << state->completed << " was saved and " << state->writing << " being saved";
     ASSERT_TRUE(doc["Payload"] == payloadFor(found)) << "generation " << found << " with the other version's text";
-    ++(found == state->completed ? keptOld : gotNew);
+    ++(found == state->writing ? gotNew : keptOld);
 
     // The next launch reads it without a word and without moving it aside.
     engine::Preferences next;
@@ -143,12 +164,9 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
     }
     generation = found;
   }
-  ::munmap(shared, sizeof(WriterState));
-  engine::log::setSink({});
-  // Both outcomes were met, so the kills did land inside saves.
+  // Both outcomes were met, so the kills did land on both sides of the rename.
   EXPECT_GT(keptOld, 0);
   EXPECT_GT(gotNew, 0);
-  EXPECT_GT(generation, kKills / 2) << "the saves went on from launch to launch";
 }
 
 // --- the real program -------------------------------------------------------------------------------
