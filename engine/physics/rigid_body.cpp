@@ -84,19 +84,29 @@ void RigidBody::setFreezeRotation(bool freeze) {
 Vec3 RigidBody::velocity() const { return body_ ? toGlm(body_->getLinearVelocity()) : Vec3(0.0f); }
 Vec3 RigidBody::angularVelocity() const { return body_ ? toGlm(body_->getAngularVelocity()) : Vec3(0.0f); }
 
+// A body released (or frozen) this frame is still in the world as it was until the next step;
+// a velocity or force given now must act on the body as it is meant to be, so the switch is made
+// at once.
+void RigidBody::settleKinematic() {
+  if (physics_ && body_ && inWorld_ && worldKinematic_ != isKinematic_) physics_->readdBody(*this);
+}
+
 void RigidBody::setVelocity(const Vec3& v) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   body_->setLinearVelocity(toBt(v));
   body_->activate(true);
 }
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   body_->setAngularVelocity(toBt(w));
   body_->activate(true);
 }
 
 void RigidBody::addForce(const Vec3& force, ForceMode mode) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   btRigidBody& rb = *body_;
   const btVector3 f = toBt(force);
@@ -119,6 +129,7 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
 }
 
 void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   btRigidBody& rb = *body_;
   const btVector3 t = toBt(torque);
@@ -142,6 +153,7 @@ void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
 }
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   btRigidBody& rb = *body_;
   const btVector3 rel = toBt(worldPoint) - rb.getCenterOfMassPosition();
@@ -165,6 +177,7 @@ void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
 }
 
 void RigidBody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {
+  settleKinematic();
   if (!body_ || isKinematic_) return;
   const Vec3 origin = centre - Vec3(0, upwardsModifier, 0);
   const Vec3 d = toGlm(body_->getCenterOfMassPosition()) - origin;

@@ -77,6 +77,7 @@ class RigidBody : public Component {
   void deactivated() override;
 
  private:
+  void settleKinematic();
   friend class PhysicsWorld;
   friend class Joint;
   friend struct physics_detail::Registration;

@@ -124,11 +124,8 @@ void Enemy::LoseFight(Enemy* enemy) {
   if (CharacterAnimationControls* anim = _anim.get()) anim->Disable();
   if (RagdollEnabler* ragdoll = _ragdoll.get()) ragdoll->Enable();
   if (_coin) _coin->Value(Quellan::IntSO::WrapAdd(_coin->Value(), 1));
-  // The ragdoll was released just above and the physics world lets go of it at its next step, so
-  // an impulse now would meet a body that is still kinematic and be lost; the same change of
-  // velocity (the impulse over the mass) is kept through the release.
-  if (engine::RigidBody* rb = _rb.get(); rb && _throw)
-    rb->addForce(_throw->Value() / std::max(rb->mass(), 1e-4f), engine::ForceMode::VelocityChange);
+  // The ragdoll was released just above; the body takes the impulse as the free body it now is.
+  if (engine::RigidBody* rb = _rb.get(); rb && _throw) rb->addForce(_throw->Value(), engine::ForceMode::Impulse);
   OnDefeat.Invoke();
 }
 

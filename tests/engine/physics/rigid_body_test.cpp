@@ -99,6 +99,21 @@ TEST(RigidBody, KinematicBodyIgnoresGravityUntilReleased) {
   EXPECT_FLOAT_EQ(o.transform().position().y, y) << "made kinematic again, it stops where it is";
 }
 
+TEST(RigidBody, AnImpulseRightAfterTheReleaseActsOnTheFreeBody) {
+  // A ragdoll is released and thrown in one call: the impulse must not meet the frozen body.
+  PhysicsScene s;
+  SceneObject& o = s.bodySphere("thrown", Vec3(0, 5, 0), 0.5f, 4);
+  auto& body = *o.getComponent<RigidBody>();
+  body.setUseGravity(false);
+  body.setIsKinematic(true);
+  s.steps(2);
+  body.setIsKinematic(false);
+  body.addForce(Vec3(0, 0, 8), ForceMode::Impulse);
+  expectNear(body.velocity(), Vec3(0, 0, 2), 1e-4f, "J/m at once");
+  s.steps(1);
+  expectNear(body.velocity(), Vec3(0, 0, 2), 1e-3f, "kept through the step");
+}
+
 TEST(RigidBody, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
   PhysicsScene s;
   s.floor();
