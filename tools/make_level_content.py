@@ -861,7 +861,7 @@ def boot_scene():
 
 def button(name, pos, size, label, colour, on_click):
     return node(name, comps=[centred(pos, size, (0.5, 0)), {"type": "Image", "color": colour, "cornerRadius": size[1] / 2},
-                             {"type": "Button", "onClick": on_click}],
+                             {"type": "Button", "onClick": on_click + [call(comp("Haptics:HapticFeedback"), "Light")]}],
                 children=[node("Label", comps=[text(label, 46, "#ffffff", None, shadow=True)])])
 
 
@@ -941,6 +941,15 @@ def level_scene():
         {"type": "ChannelListener", "_listened": asset("ThrowRight"), "OnTrigger": [call(comp("EnemyThrow:SetEnemyThrow"), "SetThirdThrow")]},
     ])
     objects.append(throws)
+    # What the player feels: a thump for the punch, a tick for the coin it pays, a buzz for a
+    # failure and a long pulse when the champion lands.
+    objects.append(node("Haptics", comps=[
+        {"type": "HapticFeedback"},
+        {"type": "ChannelListener", "_listenedEnemy": asset("PlayerPunch"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Medium")]},
+        {"type": "ChannelListener", "_listenedEnemy": asset("EnemyHit"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Light")]},
+        {"type": "ChannelListener", "_listened": asset("Fail"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Medium")]},
+        {"type": "ChannelListener", "_listened": asset("EndOfGame"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Success")]},
+    ]))
     objects += ui()
     out("scenes/level.json", {"objects": objects})
 
@@ -972,6 +981,7 @@ def ui():
         # The whole screen is the button: the first tap anywhere starts the run.
         node("Tap", comps=[stretch(), {"type": "Image", "color": "#00000000"}, {"type": "Button", "onClick": [
             call(asset("RunStart"), "Invoke"),
+            call(comp("Haptics:HapticFeedback"), "Light"),
             call(comp("Player/Model:Animator"), "SetTrigger", "Start"),
             call(objref("StartScreen"), "SetActive", False)]}]),
         node("Title", comps=[centred([0, 230], [520, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7)]),

@@ -1,5 +1,7 @@
 #include "game/core/register.h"
 
+#include "game/core/haptic_feedback.h"
+
 #include "engine/data/registry.h"
 #include "game/core/channels.h"
 #include "game/core/physics_relays.h"
@@ -15,6 +17,7 @@ void registerCoreTypes(engine::TypeRegistry& registry) {
   registerChannelTypes(registry);
   registerRelayTypes(registry);
   registerPhysicsRelayTypes(registry);
+  registerHapticFeedback(registry);
 }
 
 }  // namespace game
