@@ -297,6 +297,30 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
     SkinnedMeshRenderer& r = *skinnedFound_[i];
     const Mesh* mesh = meshOf(r);
     if (!mesh) continue;
+    const Mat4& model = r.transform().localToWorld();
+    // Bones move the vertices about; the bind-pose bounds, doubled, are a fair guess for sorting.
+    Bounds b = mesh->bounds();
+    const Vec3 c = b.center(), e = b.extents() * 2.0f;
+    b = Bounds{c - e, c + e}.transformed(model);
+    // An off-screen character would still cost the rasteriser its whole vertex stage, so it is
+    // culled like a mesh; but a limb, or a ragdoll thrown well away from its object, can be in
+    // view while the object is not, so the test also takes every bone with half the mesh's size
+    // around it.
+    if (!insideFrustum(frustum_, b)) {
+      Bounds reach = b;
+      const Vec3 half = mesh->bounds().transformed(model).extents();
+      const Vec3 around(std::max({half.x, half.y, half.z}));
+      bool anyBone = false;
+      if (mesh->isSkinned() && r.skeleton())
+        for (const Ref<Transform>& bone : r.bones())
+          if (const Transform* t = bone.get()) {
+            const Vec3 p = t->position();
+            reach.encapsulate(p - around);
+            reach.encapsulate(p + around);
+            anyBone = true;
+          }
+      if (!anyBone || !insideFrustum(frustum_, reach)) continue;
+    }
     SkinPose& pose = poses_[i];
     pose = {};
     if (mesh->isSkinned() && r.skeleton()) {
@@ -310,11 +334,6 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
     pose.morphWeights = weights.data();
     pose.morphCount = static_cast<int>(weights.size());
     const SkinMaterial* sm = r.object().getComponent<SkinMaterial>();
-    const Mat4& model = r.transform().localToWorld();
-    // Bones move the vertices about; the bind-pose bounds, doubled, are a fair guess for sorting.
-    Bounds b = mesh->bounds();
-    const Vec3 c = b.center(), e = b.extents() * 2.0f;
-    b = Bounds{c - e, c + e}.transformed(model);
     push(mesh, sm && sm->material ? sm->material : nullptr, model, b, frame, &r.object(), 0, 0, &pose);
   }
 }
