@@ -543,7 +543,10 @@ Role roleOf(const engine::ui::Button& b) {
     if (name == kRunStart) return Role::Start;
   }
   std::string names = lower(b.object().name());
-  if (const engine::Transform* parent = b.object().transform().parent()) names += " " + lower(parent->object().name());
+  if (const engine::Transform* parent = b.object().transform().parent()) {
+    names += ' ';
+    names += lower(parent->object().name());
+  }
   if (contains(names, {"next", "continue", "claim"})) return Role::Next;
   if (contains(names, {"retry", "restart", "again", "try"})) return Role::Retry;
   if (contains(names, {"start", "play", "tap"})) return Role::Start;
