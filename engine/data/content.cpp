@@ -241,14 +241,21 @@ int SceneList::indexOf(const std::string& name) {
 }
 
 void SceneList::prepare(int buildIndex) {
-  // Reading the file is the cheap part; a missing or broken file fails here, before anything
-  // of the old scene is touched.
-  (void)readJson("scenes/" + sceneName(buildIndex) + ".json");
+  // A missing or broken file fails here, before anything of the old scene is touched.
+  preparedIndex_ = -1;
+  prepared_ = readJson("scenes/" + sceneName(buildIndex) + ".json");
+  preparedIndex_ = buildIndex;
 }
 
 void SceneList::build(int buildIndex, Scene& scene) {
   const std::string rel = "scenes/" + sceneName(buildIndex) + ".json";
-  const Json doc = readJson(rel);
+  Json doc;
+  if (preparedIndex_ == buildIndex) {
+    doc = std::move(prepared_);
+    preparedIndex_ = -1;
+  } else {
+    doc = readJson(rel);
+  }
   LoadContext ctx("content/" + rel);
   if (!doc.is_object()) ctx.fail("a scene file holds one object {\"objects\": [...]}");
   for (auto it = doc.begin(); it != doc.end(); ++it)

@@ -46,6 +46,10 @@ class SceneList : public SceneSource {
 
  private:
   std::vector<std::string> names_;
+  // The document prepare() read, kept for the build that follows it: a restart loads the level
+  // scene every time, and reading it twice was a tenth of the restart.
+  int preparedIndex_ = -1;
+  Json prepared_;
 };
 
 // Operations every scene object offers by name ("SetActive"), and the engine's own types.

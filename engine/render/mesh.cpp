@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <cstdio>
 #include <sstream>
 
 namespace engine {
@@ -130,11 +131,15 @@ MeshPtr cached(const std::string& key, Mesh (*make)(const std::string&)) {
 }
 
 std::string keyOf(const char* shape, std::initializer_list<float> values) {
-  std::ostringstream s;
-  s.precision(9);
-  s << shape;
-  for (float v : values) s << ' ' << v;
-  return s.str();
+  // The same text a stream with precision 9 writes, without a stream: every primitive a scene
+  // names comes through here, and a stream's set-up was most of a mesh field's read.
+  std::string key = shape;
+  char buf[32];
+  for (float v : values) {
+    const int n = std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
+    key.append(buf, static_cast<size_t>(n));
+  }
+  return key;
 }
 
 std::vector<float> valuesOf(const std::string& key) {
