@@ -603,9 +603,16 @@ std::shared_ptr<Model> load(const std::vector<unsigned char>& bytes, const fs::p
 }  // namespace
 
 std::shared_ptr<Model> loadGltfFile(const std::filesystem::path& path, const std::string& shownName) {
-  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) throw ContentError(shownName, "", "not a file");
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw ContentError(shownName, "", "no such file");
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In one read: a character at a time was a tenth of loading the game's humanoid at start-up.
+  const std::streamoff size = in.tellg();
+  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  in.seekg(0);
+  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    throw ContentError(shownName, "", "could not be read");
   return load(bytes, path.parent_path().empty() ? fs::path(".") : path.parent_path(), shownName, path.stem().string());
 }
 
