@@ -762,7 +762,9 @@ void PhysicsWorld::syncBody(RigidBody& b) {
       rb.setInterpolationWorldTransform(pose);
       rb.activate(true);
     }
-    dynamics_->updateSingleAabb(&rb);
+    // A body with no collider in it (an enemy's ragdoll, its colliders off until the knock-out,
+    // moved by the animation every step) has no bounds to bring up to date.
+    if (b.compound_->getNumChildShapes() > 0) dynamics_->updateSingleAabb(&rb);
   } else if (b.worldKinematic_ && rb.getActivationState() == ACTIVE_TAG && rb.getLinearVelocity().isZero() &&
              rb.getAngularVelocity().isZero()) {
     // Still, and its velocity has been brought to zero by a step without motion: let it sleep, so
