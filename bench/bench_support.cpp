@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@
 // The program's own registration, compiled into the bench program: it links the engine and the
 // game but not the program, and a list of our own would drift from the one the game runs with.
 #include "app/register_types.cpp"  // NOLINT(bugprone-suspicious-include)
+
+extern char** environ;
 
 namespace bench {
 
@@ -130,6 +133,31 @@ bool spawn(std::vector<std::string> full, bool traced, Spawned& out, ChildResult
   out.errFd = ::mkstemp(errPath);
   if (out.errFd >= 0) ::unlink(errPath);
   const std::string workDir = contentDir().parent_path().string();
+
+  if (!traced) {
+    // posix_spawn rather than fork: its child shares our memory until the exec, so what it costs
+    // does not grow with this process (by the time a launch is timed, earlier benchmarks have
+    // left it large, and copying its page tables showed up as tens of milliseconds of start-up).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (out.errFd >= 0) posix_spawn_file_actions_adddup2(&actions, out.errFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);  // the copy is not close-on-exec
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    out.t0 = Clock::now();
+    const int failed = ::posix_spawn(&out.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (failed != 0) {
+      result.errorOutput = "cannot start " + program.string() + ": " + std::strerror(failed);
+      ::close(pipeFds[0]);
+      if (out.errFd >= 0) ::close(out.errFd);
+      return false;
+    }
+    out.pipeFd = pipeFds[0];
+    return true;
+  }
 
   out.t0 = Clock::now();
   out.pid = ::fork();
