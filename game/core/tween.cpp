@@ -20,10 +20,17 @@ constexpr int kIdEnd = 999999;  // excluded
 
 void resetState();
 
+// A tween and whether it is still running. Stopped or finished entries are only marked during a
+// pass and swept out once at its end, so a pass costs the same per tween however many there are.
+struct Entry {
+  TweenData data;
+  bool running = true;
+};
+
 struct State {
   // Shared, so an entry that a callback stops or that finishes stays valid while its own
   // callbacks still run; oldest first.
-  std::vector<std::shared_ptr<TweenData>> _tweens;
+  std::vector<std::shared_ptr<Entry>> _tweens;
   bool _working = false;
   uint64_t generation = 0;
   detail::ServiceRunner runner{&resetState};
@@ -50,34 +57,39 @@ struct WorkingMark {
 
 std::string describe(const TweenData& t, const char* callback) { return "tween " + std::to_string(t.ID) + ": " + callback; }
 
+void sweepStopped(std::vector<std::shared_ptr<Entry>>& tweens) {
+  std::erase_if(tweens, [](const std::shared_ptr<Entry>& e) { return !e->running; });
+}
+
 engine::Routine work(engine::World& world, uint64_t generation) {
   State& s = state();
   if (s._working) co_return;
   s._working = true;
   WorkingMark mark{generation};
   const engine::Clock& clock = world.clock();
-  std::vector<std::shared_ptr<TweenData>> pass;
+  std::vector<std::shared_ptr<Entry>> pass;
   for (;;) {
     if (s.generation != generation || s._tweens.empty()) co_return;
-    // Only the tweens there at the start of the pass, newest first; each is looked up again
-    // before its visit, because a callback may have stopped it.
+    // Only the tweens there at the start of the pass, newest first; the running mark tells
+    // whether a callback has stopped one before its visit.
     pass.assign(s._tweens.begin(), s._tweens.end());
     for (auto it = pass.rbegin(); it != pass.rend(); ++it) {
-      const std::shared_ptr<TweenData>& t = *it;
-      auto at = std::find(s._tweens.begin(), s._tweens.end(), t);
-      if (at == s._tweens.end()) continue;
+      Entry& e = **it;
+      if (!e.running) continue;
+      TweenData& t = e.data;
       const float now = clock.realTime();
-      if (t->Duration <= 0 || now > t->End()) {
+      if (t.Duration <= 0 || now > t.End()) {
         // Out of the list first: whatever the last callbacks do, this tween is over.
-        s._tweens.erase(at);
-        detail::runGuarded([&] { return describe(*t, "OnStep"); }, t->OnStep, t->To);
-        detail::runGuarded([&] { return describe(*t, "OnFinish"); }, t->OnFinish);
-      } else if (t->OnStep) {
-        detail::runGuarded([&] { return describe(*t, "OnStep"); }, [&] { t->OnStep(t->Operation(*t, clock.realTime())); });
+        e.running = false;
+        detail::runGuarded([&] { return describe(t, "OnStep"); }, t.OnStep, t.To);
+        detail::runGuarded([&] { return describe(t, "OnFinish"); }, t.OnFinish);
+      } else if (t.OnStep) {
+        detail::runGuarded([&] { return describe(t, "OnStep"); }, [&] { t.OnStep(t.Operation(t, clock.realTime())); });
       }
       if (s.generation != generation) co_return;
     }
     pass.clear();
+    sweepStopped(s._tweens);
     co_await engine::NextFrame{};
   }
 }
@@ -90,7 +102,7 @@ engine::World* clockWorld() {
 
 bool idInUse(int id) {
   const auto& tweens = state()._tweens;
-  return std::any_of(tweens.begin(), tweens.end(), [id](const auto& t) { return t->ID == id; });
+  return std::any_of(tweens.begin(), tweens.end(), [id](const auto& e) { return e->running && e->data.ID == id; });
 }
 
 // Draws the identifier and stamps the start; false when there is no clock to glide on.
@@ -155,15 +167,17 @@ int Tween::Lerp(const engine::Vec4& from, const engine::Vec4& to, float duration
 
 bool Tween::StopTween(int ID) {
   auto& tweens = state()._tweens;
-  auto it = std::find_if(tweens.begin(), tweens.end(), [ID](const auto& t) { return t->ID == ID; });
+  auto it = std::find_if(tweens.begin(), tweens.end(), [ID](const auto& e) { return e->running && e->data.ID == ID; });
   if (it == tweens.end()) return false;
-  tweens.erase(it);
+  (*it)->running = false;
+  // While a pass runs its sweep takes the entry out; outside one nothing else would.
+  if (!state()._working) tweens.erase(it);
   return true;
 }
 
 void Tween::AddTween(TweenData data) {
   State& s = state();
-  s._tweens.push_back(std::make_shared<TweenData>(std::move(data)));
+  s._tweens.push_back(std::make_shared<Entry>(Entry{std::move(data)}));
   if (!s._working) s.runner.start(work(*clockWorld(), s.generation));
 }
 

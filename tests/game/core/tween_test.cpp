@@ -104,6 +104,18 @@ TEST_F(Tweens, StoppedTweenIsNeverCalledAgain) {
   EXPECT_THAT(log, ElementsAre("a=0.000000", "a=0.250000"));
 }
 
+TEST_F(Tweens, AFinishedTweenIsOverForItsOwnCallbacksAndLeavesTheOthersInOrder) {
+  // Oldest first: a, short, c; the short one finishes in the first pass, in the middle.
+  Tween::Lerp(0, 1, 10, noteStep("a"));
+  int shortId = 0;
+  shortId = Tween::Lerp(0, 1, 0.1f, {}, [&] { log.push_back(Tween::StopTween(shortId) ? "stopped itself" : "already over"); });
+  Tween::Lerp(0, 1, 10, noteStep("c"));
+  log.clear();
+  world.frame(kDt);
+  world.frame(kDt);
+  EXPECT_THAT(log, ElementsAre("c=0.025000", "already over", "a=0.025000", "c=0.050000", "a=0.050000"));
+}
+
 TEST_F(Tweens, OldestTweenWinsWhenSeveralWriteOneTarget) {
   float target = -1;
   std::vector<float> shown;
