@@ -23,7 +23,7 @@ const OptionDoc kOptions[] = {
     {"--fps", "N", "frames per second of the simulated clock in headless runs (60)", true},
     {"--frames", "N", "stop after N frames", true},
     {"--seconds", "S", "stop after S seconds of play", true},
-    {"--levels", "N", "stop after N finished levels: won and moved on from (NextLevel raised, progress saved)", true},
+    {"--levels", "N", "stop after N finished levels: won, next level saved (NextLevel raised; the glove runner: its win)", true},
     {"--seed", "N", "seed of the random generator", true},
     {"--prefs", "PATH", "the preferences file", true},
     {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", true},

@@ -27,6 +27,7 @@
 #include "engine/ui/text.h"
 #include "engine/vcam/vcam.h"
 #include "game/legacy/forced_framerate.h"
+#include "game/legacy/level_manager.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
@@ -130,10 +131,11 @@ class Run {
     game::legacy::ForcedFramerate::SetShowFps(options_.showFps);
     world.scenes().loadNow(start);
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
-    if (options_.levels) countFinishedLevels();
+    if (options_.levels) countFinishedLevels(start);
 
     const int status = window ? windowLoop(world, *window) : headlessLoop(world);
     if (nextLevel_) nextLevel_->RemoveListener(engine::bind<&Run::levelFinished>(this));
+    game::legacy::LevelManager::levelWon.unsubscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
     // A clean end, a quit request or a stop signal all keep the player's progress.
     engine::haptics::setRumble(nullptr);
     engine::prefs().flush();
@@ -150,9 +152,14 @@ class Run {
     engine::CameraSystem::of(world);
   }
 
-  // A finished level is one won and moved on from: the next-level raise, inside which the game
-  // master has already saved the new level. The run stops at the end of that frame.
-  void countFinishedLevels() {
+  // A finished level is one won and moved on from: in the main loop the next-level raise, inside
+  // which the game master has already saved the new level; in the glove runner its win, once the
+  // next level is on disk. The run stops at the end of that frame.
+  void countFinishedLevels(int startScene) {
+    if (startScene == kGloveScene) {
+      game::legacy::LevelManager::levelWon.subscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
+      return;
+    }
     static const char* const kNextLevel = "NextLevel";
     try {
       nextLevel_ = &engine::Assets::global().get<game::TriggerChannelSO>(kNextLevel);
@@ -162,6 +169,7 @@ class Run {
     }
     nextLevel_->AddListener(engine::bind<&Run::levelFinished>(this));
   }
+  void gloveLevelWon(int) { levelFinished(); }
   void levelFinished() { ++levelsFinished_; }
 
   int startScene(engine::content::SceneList& list) {

@@ -63,6 +63,7 @@ void LevelManager::Win() {
   engine::prefs().setInt(kLevelKey, next);
   // Money and level go to disk together now: a game killed on the win screen keeps both.
   engine::prefs().flush();
+  levelWon.raise(next);
   world().callLater(1.0f, [this] { ActivatedContinueButton(); }, this);
 }
 

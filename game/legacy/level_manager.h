@@ -2,6 +2,7 @@
 // The level of the glove runner: its number on screen and in the preferences, the tutorial hint,
 // and the win and lose screens with continue buttons that appear a second after the outcome.
 // Every level plays in the same scene; only the number shown changes.
+#include "engine/data/event.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "engine/ui/text.h"
@@ -17,6 +18,9 @@ class LevelManager : public engine::Component {
  public:
   static engine::Ref<LevelManager> levelManagerInstance;
   static constexpr const char* kLevelKey = "CurrentLevel";
+  // Raised once a level is won and the next one is on disk, with that next level's number: for
+  // whoever outside the scene follows the player's progress (the program's level count).
+  static inline engine::Event<int> levelWon;
 
   engine::Ref<engine::ui::Text> currentLevelTMP;
   engine::Ref<engine::ui::Text> currentLevelWinTMP;

@@ -60,3 +60,22 @@ TEST(ShippedLevels, TheBotWinsThreeLevelsAndTheSaveHoldsItsKnockOuts) {
   const json prefs = json::parse(readFile(s.dir / "p.json"));
   EXPECT_EQ(prefs["SaveData"], R"({"Level":4,"Coin":)" + std::to_string(knockOuts) + "}");
 }
+
+// The glove runner counts its own wins: the run stops in the frame of the second, with level 3
+// and the money already on disk.
+TEST(ShippedLevels, TheGloveRunnerStopsAfterItsLevelsWithTheProgressSaved) {
+  Scratch s;
+  const auto r = runProgram("--headless --loop gloves --autoplay --levels 2 --seconds 600 --seed 3 --prefs '" + s.path("p.json") +
+                            "' --trace '" + s.path("t.jsonl") + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<json> trace = readTrace(s.dir / "t.jsonl");
+  long long secondWin = -1;
+  int wins = 0;
+  for (const json& line : trace)
+    if (line["kind"] == "prefs" && line["op"] == "set" && line["key"] == "CurrentLevel" && ++wins == 2) secondWin = line["frame"];
+  ASSERT_EQ(wins, 2);
+  EXPECT_EQ(trace.back()["frame"], secondWin) << "nothing was played after the second win";
+  const json prefs = json::parse(readFile(s.dir / "p.json"));
+  EXPECT_EQ(prefs["CurrentLevel"], 3);
+  EXPECT_GT(prefs["Money"].get<int>(), 0);
+}
