@@ -101,6 +101,20 @@ void ParticleEmitter::simulate(float dt) {
   }
 }
 
+Bounds ParticleEmitter::bounds() const {
+  if (alive_ == 0) return {};
+  Bounds b{pool_[0].position, pool_[0].position};
+  float half = 0;
+  for (size_t i = 0; i < alive_; ++i) {
+    b.encapsulate(pool_[i].position);
+    half = std::max(half, pool_[i].size);
+  }
+  // The size a particle grows to by the end of its life bounds every billboard's half width.
+  const float endS = endSize < 0 ? 1.0f : (startSize > 0 ? endSize / startSize : 0.0f);
+  const Vec3 pad(0.5f * half * std::max(1.0f, endS));
+  return {b.min - pad, b.max + pad};
+}
+
 void ParticleEmitter::buildMesh(Mesh& out, const Vec3& right, const Vec3& up) const {
   static const Vec2 corners[6] = {{1, 0}, {0.5f, 0.8660254f}, {-0.5f, 0.8660254f}, {-1, 0}, {-0.5f, -0.8660254f}, {0.5f, -0.8660254f}};
   out.positions.resize(alive_ * kHexVertices);

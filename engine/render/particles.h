@@ -40,6 +40,8 @@ class ParticleEmitter : public Component {
   void simulate(float dt);
   // Camera-facing hexagons for the alive particles, into `out` (reused frame after frame).
   void buildMesh(Mesh& out, const Vec3& cameraRight, const Vec3& cameraUp) const;
+  // World box around the alive particles, billboards included, whichever way they face.
+  Bounds bounds() const;
 
   void created() override;
   void activated() override;

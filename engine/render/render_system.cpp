@@ -160,6 +160,42 @@ uint32_t RenderSystem::addBatch(std::unique_ptr<StaticBatch> batch) {
   return id;
 }
 
+void RenderSystem::dropBatch(size_t i) {
+  const StaticBatch& batch = *batches_[i];
+  for (const auto& m : batch.members)
+    if (MeshRenderer* r = m.renderer.get(); r && r->batch_ == batch.id) r->batch_ = 0;
+  batches_[i] = std::move(batches_.back());
+  batches_.pop_back();
+}
+
+int RenderSystem::removeBatches(const SceneObject& root) {
+  int removed = 0;
+  for (size_t i = 0; i < batches_.size();) {
+    if (batches_[i]->root.get() == &root) {
+      dropBatch(i);
+      ++removed;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+void RenderSystem::sweepBatches() {
+  for (size_t i = 0; i < batches_.size();) {
+    const StaticBatch& batch = *batches_[i];
+    bool used = false;
+    if (batch.root)
+      for (const auto& m : batch.members)
+        if (const MeshRenderer* r = m.renderer.get(); r && r->batch_ == batch.id) {
+          used = true;
+          break;
+        }
+    if (used) ++i;
+    else dropBatch(i);
+  }
+}
+
 void RenderSystem::animationStage(float frameTime) {
   for (ParticleEmitter* e : emitters_) e->simulate(frameTime);
 }
@@ -201,34 +237,31 @@ void RenderSystem::gather(const FrameSetup& frame) {
     push(r->mesh.get(), r->material(), model, b, frame, &r->object());
   }
 
-  // Batches: one draw while every member shows, otherwise the runs between the hidden ones.
-  for (size_t i = 0; i < batches_.size();) {
-    StaticBatch& batch = *batches_[i];
-    if (!batch.root) {
-      for (auto& m : batch.members)
-        if (MeshRenderer* r = m.renderer.get(); r && r->batch_ == batch.id) r->batch_ = 0;
-      batches_[i] = std::move(batches_.back());
-      batches_.pop_back();
-      continue;
-    }
-    ++i;
-    if (!insideFrustum(frustum_, batch.mesh->bounds())) continue;
+  // Batches: one draw while every member shows, otherwise the runs between the hidden ones and
+  // the ones out of view. A run's own bounds place it for sorting.
+  for (const auto& owned : batches_) {
+    const StaticBatch& batch = *owned;
+    if (!batch.root || !insideFrustum(frustum_, batch.mesh->bounds())) continue;
     uint32_t runStart = 0, runCount = 0;
+    Bounds runBounds;
     for (const auto& m : batch.members) {
       const MeshRenderer* r = m.renderer.get();
-      const bool shows = r && r->batch_ == batch.id && r->isActiveAndEnabled();
+      const bool shows = r && r->batch_ == batch.id && r->isActiveAndEnabled() && insideFrustum(frustum_, m.bounds);
       if (shows && runCount && runStart + runCount == m.firstIndex) {
         runCount += m.indexCount;
-      } else {
-        if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), batch.mesh->bounds(), frame, nullptr, runStart, runCount);
-        runCount = 0;
-        if (shows) {
-          runStart = m.firstIndex;
-          runCount = m.indexCount;
-        }
+        runBounds.encapsulate(m.bounds.min);
+        runBounds.encapsulate(m.bounds.max);
+        continue;
+      }
+      if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), runBounds, frame, nullptr, runStart, runCount);
+      runCount = 0;
+      if (shows) {
+        runStart = m.firstIndex;
+        runCount = m.indexCount;
+        runBounds = m.bounds;
       }
     }
-    if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), batch.mesh->bounds(), frame, nullptr, runStart, runCount);
+    if (runCount) push(batch.mesh.get(), batch.material, Mat4(1.0f), runBounds, frame, nullptr, runStart, runCount);
   }
 
   gatherSkinned(frame);
@@ -236,7 +269,7 @@ void RenderSystem::gather(const FrameSetup& frame) {
   const Vec3 right(frame.view[0][0], frame.view[1][0], frame.view[2][0]);
   const Vec3 up(frame.view[0][1], frame.view[1][1], frame.view[2][1]);
   for (ParticleEmitter* e : emitters_) {
-    if (e->aliveCount() == 0) continue;
+    if (e->aliveCount() == 0 || !insideFrustum(frustum_, e->bounds())) continue;
     e->buildMesh(e->mesh_, right, up);
     push(&e->mesh_, e->material ? e->material : &particleMaterial_, Mat4(1.0f), e->mesh_.bounds(), frame, &e->object());
   }
@@ -360,6 +393,7 @@ void RenderSystem::gatherShadows(const FrameSetup& frame) {
     const Vec3 scale = s->transform().lossyScale();
     const float radius = s->radius * std::max(std::fabs(scale.x), std::fabs(scale.z)) * (0.5f + 0.5f * fade);
     const Vec3 centre(p.x, ground + 0.02f, p.z);
+    if (!insideFrustum(frustum_, Bounds{centre - Vec3(radius, 0, radius), centre + Vec3(radius, 0, radius)})) continue;
     const auto base = static_cast<uint32_t>(shadowMesh_.positions.size());
     shadowMesh_.positions.push_back(centre);
     shadowMesh_.colors.push_back(Color(0, 0, 0, s->opacity * fade));
@@ -380,6 +414,8 @@ void RenderSystem::gatherShadows(const FrameSetup& frame) {
 }
 
 void RenderSystem::renderStage() {
+  // Whether or not anything is drawn: a run without a renderer must not pile up dead batches.
+  sweepBatches();
   ui::UiSystem& ui = ui::UiSystem::of(world_);
   if (!renderer_->drawsFrames()) {
     ui.setCollectImmediate(false);

@@ -68,8 +68,11 @@ class RenderSystem : public EngineService {
   void add(DirectionalLight& l);
   void remove(DirectionalLight& l);
 
-  // Static batches made by StaticBatching; the system owns them.
+  // Static batches made by StaticBatching; the system owns them. A batch whose root is gone, or
+  // which no renderer uses any more, is dropped in the next render stage.
   uint32_t addBatch(std::unique_ptr<StaticBatch> batch);
+  // Drops the batches kept with `root` now; returns how many.
+  int removeBatches(const SceneObject& root);
   const std::vector<std::unique_ptr<StaticBatch>>& batches() const { return batches_; }
 
   // Items of the last frame in submission order (kept for tools and tests).
@@ -81,6 +84,8 @@ class RenderSystem : public EngineService {
   void gatherSkinned(const FrameSetup& frame);
   void gatherShadows(const FrameSetup& frame);
   void finishFrame();
+  void sweepBatches();
+  void dropBatch(size_t index);
   const Mesh* meshOf(const SkinnedMeshRenderer& r);
   bool push(const Mesh* mesh, const Material* material, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame,
             const SceneObject* source, uint32_t firstIndex = 0, uint32_t indexCount = 0, const SkinPose* skin = nullptr);

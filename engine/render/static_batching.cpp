@@ -63,6 +63,7 @@ int merge(const std::vector<MeshRenderer*>& renderers, SceneObject& root) {
       member.renderer = Ref<MeshRenderer>(r);
       member.firstIndex = static_cast<uint32_t>(mesh->indices.size());
       member.indexCount = static_cast<uint32_t>(src.indices.size());
+      member.bounds = src.bounds().transformed(m);
       for (size_t i = 0; i + 2 < src.indices.size(); i += 3) {
         mesh->indices.push_back(base + src.indices[i]);
         mesh->indices.push_back(base + src.indices[mirrored ? i + 2 : i + 1]);
@@ -96,6 +97,8 @@ int StaticBatching::combine(const std::vector<SceneObject*>& objects, SceneObjec
   }
   return merge(found, root);
 }
+
+int StaticBatching::release(SceneObject& root) { return RenderSystem::of(root.world()).removeBatches(root); }
 
 void StaticBatchRoot::firstFrame() { StaticBatching::combine(object()); }
 

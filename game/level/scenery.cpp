@@ -1,5 +1,6 @@
 #include "game/level/scenery.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
+#include "engine/render/static_batching.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
@@ -60,6 +62,8 @@ void CloudSpawner::Spawn() {
 }
 
 void CloudSpawner::DeleteAll() {
+  // The batch goes with the clouds it draws, buffers and all, rather than lingering unused.
+  engine::StaticBatching::release(object());
   engine::Transform& t = transform();
   while (t.childCount() > 0) engine::destroyNow(t.child(0)->object());
 }
@@ -67,6 +71,24 @@ void CloudSpawner::DeleteAll() {
 void CloudSpawner::deactivated() {
   // The spawn routine stops with the object; a flag left set would refuse every later Spawn.
   _isWorking = false;
+}
+
+void CloudSpawner::BatchClouds() {
+  // Every object of every cloud, the clouds ordered along the track: the batch then draws the
+  // stretch in view as a few runs rather than as scattered puffs.
+  std::vector<engine::Transform*> clouds(transform().children().begin(), transform().children().end());
+  std::stable_sort(clouds.begin(), clouds.end(),
+                   [](const engine::Transform* a, const engine::Transform* b) { return a->position().z < b->position().z; });
+  // Only what draws: the batcher marks what it is given static, and it bakes only renderers.
+  std::vector<engine::SceneObject*> objects;
+  struct Walk {
+    static void run(engine::Transform& t, std::vector<engine::SceneObject*>& out) {
+      if (t.object().getComponent<engine::MeshRenderer>()) out.push_back(&t.object());
+      for (engine::Transform* child : t.children()) run(*child, out);
+    }
+  };
+  for (engine::Transform* cloud : clouds) Walk::run(*cloud, objects);
+  if (!objects.empty()) engine::StaticBatching::combine(objects, object());
 }
 
 void CloudSpawner::PlaceCloud(const engine::Vec3& position) {
@@ -94,7 +116,11 @@ engine::Routine CloudSpawner::SpawnRoutine(engine::Ref<CloudSpawner> ref) {
 
     for (int i = 1; i < zone.Count; ++i) {
       for (int attempt = 1; attempt <= MAX_ITERATION; ++attempt) {
-        if (!self->_isWorking) co_return;
+        if (!self->_isWorking) {
+          // Stopped: the clouds placed so far stay, and are drawn like a finished spawn's.
+          self->BatchClouds();
+          co_return;
+        }
         if (attempt % kAttemptsPerFrame == 0) {
           co_await engine::NextFrame{};
           self = ref.get();
@@ -116,7 +142,10 @@ engine::Routine CloudSpawner::SpawnRoutine(engine::Ref<CloudSpawner> ref) {
       }
     }
   }
-  if (CloudSpawner* self = ref.get()) self->_isWorking = false;
+  if (CloudSpawner* self = ref.get()) {
+    self->_isWorking = false;
+    self->BatchClouds();
+  }
 }
 
 void RandomGradient::created() {

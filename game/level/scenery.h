@@ -47,13 +47,15 @@ struct CloudZone {
 // Scatters cloud templates through its zones, as its own children, marked static as they land.
 // A spawn works through the zones in the background: a cloud that is hard to fit may take up to
 // MAX_ITERATION attempts, and the spawn yields a frame every 10000 of them so drawing goes on.
+// When a spawn ends (finished or stopped), its clouds are merged into static batches kept with the
+// spawner; deleting the clouds drops those batches.
 class CloudSpawner : public engine::Component {
  public:
   static constexpr int MAX_ITERATION = 1000000;
 
   // Clears the old clouds and starts a spawn; ignored while one runs.
   void Spawn();
-  // Destroys every child of the spawner, at once.
+  // Destroys every child of the spawner, and the batches that draw them, at once.
   void DeleteAll();
   // True while a spawn runs; clearing it stops the spawn at its next attempt, keeping the clouds
   // placed so far.
@@ -65,6 +67,7 @@ class CloudSpawner : public engine::Component {
  private:
   static engine::Routine SpawnRoutine(engine::Ref<CloudSpawner> self);
   void PlaceCloud(const engine::Vec3& position);
+  void BatchClouds();
 
   std::vector<engine::TemplateRef> _templates;
   std::vector<CloudZone> _zones;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "engine/platform/random.h"
 #include "engine/render/components.h"
 #include "engine/render/material.h"
+#include "engine/render/render_system.h"
+#include "engine/render/static_batching.h"
 #include "game/level/register_scenery.h"
 #include "game/level/scenery.h"
 #include "level_fixture.h"
@@ -201,6 +204,58 @@ TEST_F(SceneryWorld, SpawnReplacesTheOldCloudsAndIsIgnoredWhileRunning) {
   const std::vector<engine::Vec3> before = clouds(busy);
   busy.Spawn();
   EXPECT_EQ(clouds(busy), before) << "a second Spawn neither clears nor restarts";
+}
+
+TEST_F(SceneryWorld, AFinishedOrStoppedSpawnIsBatchedAndARespawnLeavesNoStaleBatch) {
+  files.write("templates/puffs.json", R"({"name": "Cloud", "children": [
+    {"name": "Puff", "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+    {"name": "Puff", "position": [2, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})");
+  const std::string puffs = R"([{"template": "puffs"}])";
+  engine::RenderSystem& rs = engine::RenderSystem::of(world.world);
+  auto batchesOf = [&](CloudSpawner& s) {
+    std::vector<const engine::StaticBatch*> out;
+    for (const auto& b : rs.batches())
+      if (b->root.get() == &s.object()) out.push_back(b.get());
+    return out;
+  };
+  auto puffRenderers = [](CloudSpawner& s) {
+    std::vector<engine::MeshRenderer*> out;
+    for (engine::Transform* cloud : s.transform().children())
+      for (engine::Transform* puff : cloud->children()) out.push_back(puff->object().getComponent<engine::MeshRenderer>());
+    return out;
+  };
+
+  CloudSpawner& s = spawner("[" + zone(6, "[0, 0, 0]", "[50, 5, 50]", -1, -1) + "]", puffs);
+  s.Spawn();
+  ASSERT_FALSE(s.IsWorking());
+  ASSERT_THAT(batchesOf(s), SizeIs(1));
+  EXPECT_THAT(batchesOf(s)[0]->members, SizeIs(12));
+  for (engine::MeshRenderer* r : puffRenderers(s)) EXPECT_TRUE(r->isBatched());
+  // Laid out along the track, nearest first, so the part in view draws as few runs.
+  const auto& members = batchesOf(s)[0]->members;
+  for (size_t i = 1; i < members.size(); ++i) EXPECT_LE(members[i - 1].bounds.center().z, members[i].bounds.center().z + 1e-4f);
+
+  // Respawned: the old batch and its mesh are gone at once, the new clouds have theirs.
+  std::weak_ptr<engine::Mesh> old = batchesOf(s)[0]->mesh;
+  s.Spawn();
+  EXPECT_TRUE(old.expired());
+  ASSERT_THAT(batchesOf(s), SizeIs(1));
+  for (const auto& m : batchesOf(s)[0]->members) EXPECT_NE(m.renderer.get(), nullptr);
+  world.frames(3);
+  EXPECT_THAT(batchesOf(s), SizeIs(1));
+  s.DeleteAll();
+  EXPECT_THAT(batchesOf(s), IsEmpty());
+
+  // Stopped part way: the clouds it keeps are batched too.
+  CloudSpawner& hard =
+      spawner("[" + zone(1, "[0, 0, 0]", "[1, 1, 1]", -1, -1) + ", " + zone(2, "[100, 0, 0]", "[101, 1, 1]", -1, 4) + "]", puffs);
+  hard.Spawn();
+  world.frames(5);
+  EXPECT_THAT(batchesOf(hard), IsEmpty()) << "nothing is batched while the spawn runs";
+  hard.IsWorking(false);
+  world.frames(2);
+  ASSERT_THAT(batchesOf(hard), SizeIs(1));
+  EXPECT_THAT(batchesOf(hard)[0]->members, SizeIs(4));
 }
 
 TEST_F(SceneryWorld, NothingToSpawnFromOrNoWhereToRunDoesNothing) {
