@@ -20,6 +20,14 @@ struct OffscreenContext::Impl {
 };
 
 namespace {
+// EGL hands every caller the same surfaceless display, and terminating it ends every context on
+// it: the display is let go only with the last context that used it.
+int gDisplayUsers = 0;
+
+void releaseDisplay(EGLDisplay display) {
+  if (--gDisplayUsers == 0) eglTerminate(display);
+}
+
 std::string eglErrorText(const char* what) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
@@ -37,14 +45,20 @@ OffscreenContext::OffscreenContext(int width, int height) : impl_(std::make_uniq
   if (impl_->display == EGL_NO_DISPLAY) throw std::runtime_error(eglErrorText("no surfaceless EGL display"));
   EGLint major = 0, minor = 0;
   if (!eglInitialize(impl_->display, &major, &minor)) throw std::runtime_error(eglErrorText("EGL would not initialise"));
-  if (!eglBindAPI(EGL_OPENGL_API)) throw std::runtime_error(eglErrorText("EGL has no desktop OpenGL"));
+  ++gDisplayUsers;
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    const std::string why = eglErrorText("EGL has no desktop OpenGL");
+    releaseDisplay(impl_->display);
+    throw std::runtime_error(why);
+  }
   const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
                             EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   // Configless: the context draws only into framebuffer objects.
   impl_->context = eglCreateContext(impl_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
   if (impl_->context == EGL_NO_CONTEXT) {
-    eglTerminate(impl_->display);
-    throw std::runtime_error(eglErrorText("no OpenGL 3.3 core context"));
+    const std::string why = eglErrorText("no OpenGL 3.3 core context");
+    releaseDisplay(impl_->display);
+    throw std::runtime_error(why);
   }
   makeCurrent();
   glGenFramebuffers(1, &impl_->fbo);
@@ -56,14 +70,17 @@ OffscreenContext::OffscreenContext(int width, int height) : impl_(std::make_uniq
 OffscreenContext::~OffscreenContext() {
   glContextLost();
   if (impl_->context != EGL_NO_CONTEXT) {
-    makeCurrent();
-    glDeleteFramebuffers(1, &impl_->fbo);
-    glDeleteRenderbuffers(1, &impl_->color);
-    glDeleteRenderbuffers(1, &impl_->depth);
+    // A destructor must not throw: a context that will not become current keeps its objects,
+    // which go with it anyway.
+    if (eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->context)) {
+      glDeleteFramebuffers(1, &impl_->fbo);
+      glDeleteRenderbuffers(1, &impl_->color);
+      glDeleteRenderbuffers(1, &impl_->depth);
+    }
     eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(impl_->display, impl_->context);
   }
-  if (impl_->display != EGL_NO_DISPLAY) eglTerminate(impl_->display);
+  if (impl_->display != EGL_NO_DISPLAY) releaseDisplay(impl_->display);
 }
 
 std::unique_ptr<OffscreenContext> OffscreenContext::tryCreate(int width, int height, std::string* error) {
