@@ -2,8 +2,10 @@
 // Joints between the rigid body on the joint's object and a connected body (or the world, when
 // there is none): enough for a ragdoll. The anchor and axis are in the joint object's local space;
 // the joint is built from the poses the two bodies have when both are first in the world, and
-// rebuilt when either comes back after leaving it. Connected bodies do not collide with each other
-// unless `enableCollision` is set.
+// rebuilt when either comes back after leaving it (deactivated, disabled). A body taken out of the
+// simulation does not take its joints apart: they stop holding while either end is out, and hold
+// again, with the frames they were built with, once both are back. Connected bodies do not collide
+// with each other unless `enableCollision` is set.
 #include <memory>
 
 #include "engine/scene/component.h"
@@ -34,7 +36,7 @@ class Joint : public Component {
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool enable);
   // The joint is in the world and holding its bodies.
-  bool isBuilt() const { return constraint_ != nullptr; }
+  bool isBuilt() const { return holding_; }
 
   void activated() override;
   void deactivated() override;
@@ -68,6 +70,7 @@ class Joint : public Component {
   RigidBody* builtConnected_ = nullptr;
   int listIndex_ = -1;
   bool queued_ = false;
+  bool holding_ = false;  // the constraint is in Bullet: both bodies are in the simulation
 };
 
 // Turns about one axis; with limits, between minLimit and maxLimit degrees from where it was built.

@@ -96,7 +96,8 @@ PhysicsWorld::~PhysicsWorld() {
   // Normally every component has left by now (scenes unload before services go). Whatever is
   // left is taken out of Bullet so nothing refers to the world being destroyed.
   for (Joint* j : joints_) {
-    if (j->constraint_) dynamics_->removeConstraint(j->constraint_.get());
+    if (j->holding_) dynamics_->removeConstraint(j->constraint_.get());
+    j->holding_ = false;
     j->constraint_.reset();
     j->builtOwn_ = j->builtConnected_ = nullptr;
     j->physics_ = nullptr;
@@ -108,8 +109,15 @@ PhysicsWorld::~PhysicsWorld() {
     c->physics_ = nullptr;
     c->listIndex_ = -1;
   }
+  // The triggers of bodies out of the simulation are in no list; their bodies know them.
+  for (RigidBody* b : bodiesOut_)
+    for (Collider* c : b->triggers_) {
+      c->placement_ = Collider::Placement::None;
+      c->physics_ = nullptr;
+    }
+  for (RigidBody* b : bodiesOut_) bodies_.push_back(b);
   for (RigidBody* b : bodies_) {
-    dynamics_->removeRigidBody(b->body_.get());
+    if (b->inSimulation_) dynamics_->removeRigidBody(b->body_.get());
     for (Collider* c : b->colliders_) {
       c->placement_ = Collider::Placement::None;
       c->body_ = nullptr;
@@ -118,7 +126,7 @@ PhysicsWorld::~PhysicsWorld() {
     b->colliders_.clear();
     b->triggers_.clear();
     b->joints_.clear();
-    b->inWorld_ = false;
+    b->inWorld_ = b->inSimulation_ = false;
     b->physics_ = nullptr;
     b->listIndex_ = -1;
   }
@@ -163,6 +171,7 @@ uint32_t PhysicsWorld::layerMask(std::initializer_list<std::string_view> names) 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
   s.bodies = static_cast<int>(bodies_.size());
+  s.bodiesOut = static_cast<int>(bodiesOut_.size());
   for (RigidBody* b : bodies_)
     if (b->body_->isActive()) ++s.awakeBodies;
   s.standaloneColliders = static_cast<int>(standalone_.size());
@@ -303,23 +312,29 @@ void PhysicsWorld::addStandalone(Collider& c) {
   int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (c.proxy_.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  flags |= c.proxy_.kind == ProxyKind::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+  o.setCollisionFlags(flags);
+  c.placement_ = Collider::Placement::Standalone;
+  // A trigger of a body out of the simulation waits in no list, and goes in with its body.
+  if (c.proxy_.kind == ProxyKind::BodyTrigger && !c.body_->inSimulation_) return;
+  insertStandalone(c);
+}
+
+void PhysicsWorld::insertStandalone(Collider& c) {
+  btCollisionObject& o = *c.object_;
   btTransform pose;
   switch (c.proxy_.kind) {
     case ProxyKind::Static:
-      flags |= btCollisionObject::CF_STATIC_OBJECT;
       pose = toBt(c.transform().transformPoint(c.center_), c.transform().rotation());
       break;
     case ProxyKind::BodyTrigger:
-      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
       pose = c.body_->body_->getWorldTransform() * toBt(c.offsetPosition_, c.offsetRotation_);
       break;
     case ProxyKind::Mover:
     case ProxyKind::Body:
-      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
       pose = toBt(c.transform().transformPoint(c.center_), Quat(1, 0, 0, 0));
       break;
   }
-  o.setCollisionFlags(flags);
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);
   c.synced_ = c.transform().localToWorld();
@@ -336,7 +351,6 @@ void PhysicsWorld::addStandalone(Collider& c) {
   else o.forceActivationState(c.body_->body_->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
   c.listIndex_ = static_cast<int>(standalone_.size());
   standalone_.push_back(&c);
-  c.placement_ = Collider::Placement::Standalone;
 }
 
 void PhysicsWorld::wakeStatic(Collider& c) {
@@ -366,6 +380,7 @@ void PhysicsWorld::wakeAround(const btCollisionShape& shape, const btTransform& 
 }
 
 void PhysicsWorld::removeStandalone(Collider& c) {
+  if (c.listIndex_ < 0) return;  // a trigger waiting for its body to come back
   if (!c.proxy_.trigger) wakeAround(*c.object_->getCollisionShape(), c.object_->getWorldTransform());
   dynamics_->removeCollisionObject(c.object_.get());
   Collider* last = standalone_.back();
@@ -382,7 +397,7 @@ void PhysicsWorld::unplaceCollider(Collider& c) {
     // btCompoundShape removes by moving its last child into the hole; our list does the same so
     // child indices in manifolds and ray hits keep naming the right collider.
     const int idx = c.childIndex_;
-    if (b.inWorld_) wakeAround(*c.shape_, b.body_->getWorldTransform() * b.compound_->getChildTransform(idx));
+    if (b.inSimulation_) wakeAround(*c.shape_, b.body_->getWorldTransform() * b.compound_->getChildTransform(idx));
     b.compound_->removeChildShapeByIndex(idx);
     Collider* last = b.colliders_.back();
     b.colliders_[static_cast<size_t>(idx)] = last;
@@ -412,13 +427,47 @@ void PhysicsWorld::unplaceCollider(Collider& c) {
 
 void PhysicsWorld::addBodyToWorld(RigidBody& b) {
   btRigidBody& rb = *b.body_;
+  b.proxy_ = Proxy{ProxyKind::Body, false, nullptr, &b};
+  rb.setUserPointer(&b.proxy_);
+  b.inWorld_ = true;
+  if (b.simulated_) {
+    enterSimulation(b, false);
+    return;
+  }
+  b.worldKinematic_ = b.isKinematic_;
+  b.listIndex_ = static_cast<int>(bodiesOut_.size());
+  bodiesOut_.push_back(&b);
+}
+
+void PhysicsWorld::unlistBody(RigidBody& b) {
+  if (b.listIndex_ < 0) return;
+  const auto i = static_cast<size_t>(b.listIndex_);
+  if (b.inSimulation_) {
+    bodies_.erase(bodies_.begin() + b.listIndex_);
+    for (size_t k = i; k < bodies_.size(); ++k) bodies_[k]->listIndex_ = static_cast<int>(k);
+  } else {
+    RigidBody* last = bodiesOut_.back();
+    bodiesOut_[i] = last;
+    last->listIndex_ = b.listIndex_;
+    bodiesOut_.pop_back();
+  }
+  b.listIndex_ = -1;
+}
+
+void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
+  if (b.inSimulation_) return;
+  unlistBody(b);
+  btRigidBody& rb = *b.body_;
   const btTransform pose = rigidPose(b.transform());
   rb.setWorldTransform(pose);
   rb.setInterpolationWorldTransform(pose);
+  if (atRest) {
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.clearForces();
+  }
   rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
   rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
-  b.proxy_ = Proxy{ProxyKind::Body, false, nullptr, &b};
-  rb.setUserPointer(&b.proxy_);
   b.worldKinematic_ = b.isKinematic_;
   updateMass(b);
   b.layer_ = b.object().layer();
@@ -429,21 +478,39 @@ void PhysicsWorld::addBodyToWorld(RigidBody& b) {
   rb.forceActivationState(ACTIVE_TAG);
   rb.setDeactivationTime(0);
   b.applySettings();
-  b.inWorld_ = true;
+  b.inSimulation_ = true;
   b.synced_ = b.transform().localToWorld();
   b.listIndex_ = static_cast<int>(bodies_.size());
   bodies_.push_back(&b);
   bodiesUnsorted_ = true;
+  for (Collider* t : b.triggers_) insertStandalone(*t);
+  for (Joint* j : b.joints_) holdJoint(*j);
+}
+
+void PhysicsWorld::leaveSimulation(RigidBody& b) {
+  if (!b.inSimulation_) return;
+  for (Joint* j : b.joints_) releaseJoint(*j);
+  for (Collider* t : b.triggers_) removeStandalone(*t);
+  btRigidBody& rb = *b.body_;
+  wakeAround(*b.compound_, rb.getWorldTransform());
+  dynamics_->removeRigidBody(&rb);
+  rb.setLinearVelocity(btVector3(0, 0, 0));
+  rb.setAngularVelocity(btVector3(0, 0, 0));
+  rb.clearForces();
+  unlistBody(b);
+  b.inSimulation_ = false;
+  b.listIndex_ = static_cast<int>(bodiesOut_.size());
+  bodiesOut_.push_back(&b);
 }
 
 void PhysicsWorld::removeBodyFromWorld(RigidBody& b) {
   breakJointsOf(b);
-  wakeAround(*b.compound_, b.body_->getWorldTransform());
-  dynamics_->removeRigidBody(b.body_.get());
-  b.inWorld_ = false;
-  bodies_.erase(bodies_.begin() + b.listIndex_);
-  for (size_t i = static_cast<size_t>(b.listIndex_); i < bodies_.size(); ++i) bodies_[i]->listIndex_ = static_cast<int>(i);
-  b.listIndex_ = -1;
+  if (b.inSimulation_) {
+    wakeAround(*b.compound_, b.body_->getWorldTransform());
+    dynamics_->removeRigidBody(b.body_.get());
+  }
+  unlistBody(b);
+  b.inWorld_ = b.inSimulation_ = false;
   // Its colliders find a new home at the next flush: a body further up, or the static world.
   while (!b.colliders_.empty()) {
     Collider* c = b.colliders_.back();
@@ -459,6 +526,7 @@ void PhysicsWorld::removeBodyFromWorld(RigidBody& b) {
 }
 
 void PhysicsWorld::readdBody(RigidBody& b) {
+  if (!b.inSimulation_) return;  // settled when it goes back in
   btRigidBody& rb = *b.body_;
   dynamics_->removeRigidBody(&rb);
   const bool wasKinematic = b.worldKinematic_;
@@ -558,36 +626,55 @@ void PhysicsWorld::buildJoint(Joint& j) {
   const Vec3 z = glm::cross(x, y);
   const Quat basis = glm::quat_cast(glm::mat3(x, y, z));
 
-  auto frameIn = [&](const btRigidBody& rb, Vec3& pivot, Quat& rot) {
-    const btTransform inv = rb.getWorldTransform().inverse();
+  auto frameIn = [&](const RigidBody& b, Vec3& pivot, Quat& rot) {
+    // A body out of the simulation is where its object is; Bullet's pose of it is stale.
+    const btTransform inv = (b.inSimulation_ ? b.body_->getWorldTransform() : rigidPose(b.transform())).inverse();
     pivot = toGlm(inv * toBt(anchor));
     rot = toGlm(inv.getRotation()) * basis;
   };
   Joint::Frames f;
-  frameIn(*own->body_, f.pivotA, f.basisA);
+  frameIn(*own, f.pivotA, f.basisA);
   if (connected) {
-    frameIn(*connected->body_, f.pivotB, f.basisB);
+    frameIn(*connected, f.pivotB, f.basisB);
   } else {
     f.pivotB = anchor;
     f.basisB = basis;
   }
   j.constraint_ = j.makeConstraint(*own, connected, f);
   if (!j.constraint_) return;
-  dynamics_->addConstraint(j.constraint_.get(), !j.enableCollision_);
   j.builtOwn_ = own;
   j.builtConnected_ = connected;
   own->joints_.push_back(&j);
   if (connected) connected->joints_.push_back(&j);
+  holdJoint(j);
+}
+
+void PhysicsWorld::holdJoint(Joint& j) {
+  if (j.holding_ || !j.constraint_) return;
+  RigidBody* own = j.builtOwn_;
+  RigidBody* connected = j.builtConnected_;
+  if (!own->inSimulation_ || (connected && !connected->inSimulation_)) return;
+  dynamics_->addConstraint(j.constraint_.get(), !j.enableCollision_);
+  j.holding_ = true;
+  own->body_->activate(true);
+  if (connected) connected->body_->activate(true);
+}
+
+void PhysicsWorld::releaseJoint(Joint& j) {
+  if (!j.holding_) return;
+  dynamics_->removeConstraint(j.constraint_.get());
+  j.holding_ = false;
+  for (RigidBody* b : {j.builtOwn_, j.builtConnected_})
+    if (b && b->inSimulation_) b->body_->activate(true);
 }
 
 void PhysicsWorld::breakJoint(Joint& j) {
   if (!j.constraint_) return;
-  dynamics_->removeConstraint(j.constraint_.get());
+  releaseJoint(j);
   for (RigidBody* b : {j.builtOwn_, j.builtConnected_}) {
     if (!b) continue;
     auto& v = b->joints_;
     v.erase(std::remove(v.begin(), v.end(), &j), v.end());
-    if (b->inWorld_) b->body_->activate(true);
   }
   j.constraint_.reset();
   j.builtOwn_ = j.builtConnected_ = nullptr;
@@ -641,6 +728,8 @@ void PhysicsWorld::flush() {
         b->object().getComponentsInChildren<Collider>(below);
         for (Collider* c : below)
           if (c->isActiveAndEnabled() && !c->mover_) queue(*c);
+      } else if (!b->inSimulation_) {
+        // Kinematic switches and mass changes are made when it goes back in.
       } else if (b->worldKinematic_ != b->isKinematic_) {
         readdBody(*b);
       } else if (b->massDirty_) {

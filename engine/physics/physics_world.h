@@ -29,6 +29,10 @@
 //
 // Queries (ray casts, mover sweeps) see the world as of the last step plus the pending changes; call
 // syncTransforms() first to include transforms moved since.
+//
+// A body out of the simulation (RigidBody::setSimulated) stays known to the world, with its
+// colliders, triggers and joints, but none of it is in Bullet, and no step looks at it: not the
+// sync, not the write-back, not the report.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -95,8 +99,9 @@ class PhysicsWorld : public EngineService {
   void reportEvents();
 
   struct Stats {
-    int bodies = 0;
+    int bodies = 0;  // in the simulation
     int awakeBodies = 0;
+    int bodiesOut = 0;  // known to the world, out of the simulation
     int standaloneColliders = 0;
     int manifolds = 0;
     int touchingPairs = 0;  // contacts and trigger overlaps after the last report
@@ -144,6 +149,12 @@ class PhysicsWorld : public EngineService {
   void addBodyToWorld(RigidBody& b);
   void removeBodyFromWorld(RigidBody& b);
   void readdBody(RigidBody& b);
+  void enterSimulation(RigidBody& b, bool atRest);
+  void leaveSimulation(RigidBody& b);
+  void unlistBody(RigidBody& b);
+  void insertStandalone(Collider& c);
+  void holdJoint(Joint& j);
+  void releaseJoint(Joint& j);
   void updateMass(RigidBody& b);
   void rebuildShape(Collider& c);
   void computeOffset(Collider& c, RigidBody& b);
@@ -176,7 +187,8 @@ class PhysicsWorld : public EngineService {
   LayerMatrix layers_;
   uint32_t matrixVersion_ = 1;
 
-  std::vector<RigidBody*> bodies_;        // in the world
+  std::vector<RigidBody*> bodies_;        // in the simulation, parents before children
+  std::vector<RigidBody*> bodiesOut_;     // known, out of the simulation
   std::vector<Collider*> standalone_;     // static colliders, body triggers and movers
   std::vector<Joint*> joints_;            // active, built or waiting for their bodies
   std::vector<Ref<RigidBody>> pendingBodies_;

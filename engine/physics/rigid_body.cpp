@@ -84,30 +84,38 @@ void RigidBody::setFreezeRotation(bool freeze) {
 Vec3 RigidBody::velocity() const { return body_ ? toGlm(body_->getLinearVelocity()) : Vec3(0.0f); }
 Vec3 RigidBody::angularVelocity() const { return body_ ? toGlm(body_->getAngularVelocity()) : Vec3(0.0f); }
 
+void RigidBody::setSimulated(bool simulated) {
+  if (simulated == simulated_) return;
+  simulated_ = simulated;
+  // A body the world does not know yet goes in or stays out when it arrives.
+  if (!physics_ || !inWorld_) return;
+  if (simulated) physics_->enterSimulation(*this, true);
+  else physics_->leaveSimulation(*this);
+}
+
 // A body released (or frozen) this frame is still in the world as it was until the next step;
 // a velocity or force given now must act on the body as it is meant to be, so the switch is made
 // at once.
-void RigidBody::settleKinematic() {
-  if (physics_ && body_ && inWorld_ && worldKinematic_ != isKinematic_) physics_->readdBody(*this);
+bool RigidBody::settleForForces() {
+  if (!body_ || !simulated_) return false;
+  if (physics_ && inSimulation_ && worldKinematic_ != isKinematic_) physics_->readdBody(*this);
+  return !isKinematic_;
 }
 
 void RigidBody::setVelocity(const Vec3& v) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   body_->setLinearVelocity(toBt(v));
   body_->activate(true);
 }
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   body_->setAngularVelocity(toBt(w));
   body_->activate(true);
 }
 
 void RigidBody::addForce(const Vec3& force, ForceMode mode) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   btRigidBody& rb = *body_;
   const btVector3 f = toBt(force);
   const btScalar m = std::max(mass_, 1e-4f);
@@ -129,8 +137,7 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
 }
 
 void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   btRigidBody& rb = *body_;
   const btVector3 t = toBt(torque);
   switch (mode) {
@@ -153,8 +160,7 @@ void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
 }
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   btRigidBody& rb = *body_;
   const btVector3 rel = toBt(worldPoint) - rb.getCenterOfMassPosition();
   const btScalar m = std::max(mass_, 1e-4f);
@@ -177,8 +183,7 @@ void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
 }
 
 void RigidBody::addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier, ForceMode mode) {
-  settleKinematic();
-  if (!body_ || isKinematic_) return;
+  if (!settleForForces()) return;
   const Vec3 origin = centre - Vec3(0, upwardsModifier, 0);
   const Vec3 d = toGlm(body_->getCenterOfMassPosition()) - origin;
   const float distance = glm::length(d);
@@ -189,11 +194,11 @@ void RigidBody::addExplosionForce(float force, const Vec3& centre, float radius,
 }
 
 void RigidBody::wakeUp() {
-  if (body_) body_->activate(true);
+  if (body_ && simulated_) body_->activate(true);
 }
 
 void RigidBody::sleep() {
-  if (body_ && !isKinematic_) {
+  if (body_ && simulated_ && !isKinematic_) {
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
     body_->forceActivationState(ISLAND_SLEEPING);

@@ -4,6 +4,17 @@
 // origin. A kinematic body is moved by its transform (Bullet derives its velocity from the motion,
 // so it pushes dynamic bodies properly); a dynamic body writes its pose back to the transform after
 // every step, and moving its transform by hand teleports it.
+//
+// A body can be taken out of the simulation while its object stays active (an enemy's ragdoll
+// until the knock-out, a prop parked off screen): out, it costs the physics world nothing. Bullet
+// does not hold it, so nothing touches it (its contacts and trigger overlaps end at the next
+// report), gravity and forces do not move it, ray casts and mover sweeps miss it, its trigger
+// colliders report nothing and its joints stop holding; its transform belongs to whoever moves
+// it. Its colliders still belong to it: they do not fall to a body further up, nor turn static.
+// The switch takes effect at once, both ways. Back in, the body starts at its object's world
+// transform as it is then, at rest, and a velocity, force or impulse given after that in the same
+// frame acts on it; its joints hold again, with the frames they were built with, once the bodies
+// at both ends are back.
 #include <memory>
 #include <vector>
 
@@ -40,6 +51,8 @@ class RigidBody : public Component {
   bool isKinematic() const { return isKinematic_; }
   // Takes effect at the next step; a released body keeps the velocity its motion had.
   void setIsKinematic(bool kinematic);
+  bool isSimulated() const { return simulated_; }
+  void setSimulated(bool simulated);
   bool useGravity() const { return useGravity_; }
   void setUseGravity(bool use);
   // Linear drag: with no other force the speed decays as e^(−drag · t).
@@ -55,7 +68,8 @@ class RigidBody : public Component {
   Vec3 angularVelocity() const;  // radians per second
   void setAngularVelocity(const Vec3& w);
 
-  // Forces do nothing to a kinematic body. Any of them wakes a sleeping one.
+  // Forces do nothing to a kinematic body, nor to one out of the simulation. Any of them wakes a
+  // sleeping one.
   void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
   void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
   void addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
@@ -77,7 +91,9 @@ class RigidBody : public Component {
   void deactivated() override;
 
  private:
-  void settleKinematic();
+  // Whether velocities and forces may act on the body now; first makes a kinematic switch still
+  // pending, so they act on the body as it is meant to be.
+  bool settleForForces();
   friend class PhysicsWorld;
   friend class Joint;
   friend struct physics_detail::Registration;
@@ -87,6 +103,7 @@ class RigidBody : public Component {
 
   float mass_ = 1;
   bool isKinematic_ = false;
+  bool simulated_ = true;
   bool useGravity_ = true;
   float drag_ = 0;
   float angularDrag_ = 0.05f;
@@ -98,15 +115,16 @@ class RigidBody : public Component {
   std::unique_ptr<btRigidBody> body_;
   std::vector<Collider*> colliders_;  // solid colliders, by compound child index
   std::vector<Collider*> triggers_;   // trigger colliders that follow the body
-  std::vector<Joint*> joints_;        // joints in the world that hold this body
+  std::vector<Joint*> joints_;        // joints built on this body, holding or not
   physics_detail::Proxy proxy_;
   Mat4 synced_{0.0f};
   Vec3 preStepVelocity_{0.0f};
-  int listIndex_ = -1;
+  int listIndex_ = -1;  // in the world's list of bodies, or of those out of the simulation
   int offsetColliders_ = 0;  // colliders on objects below the body's, whose offsets are checked each step
   int layer_ = -1;
   uint32_t matrixVersion_ = 0;
-  bool inWorld_ = false;
+  bool inWorld_ = false;       // known to the world: listed, its colliders placed in it
+  bool inSimulation_ = false;  // and held by Bullet
   bool worldKinematic_ = false;  // the kinematic state Bullet has now
   bool queued_ = false;
   bool massDirty_ = true;
