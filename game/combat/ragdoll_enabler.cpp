@@ -12,8 +12,13 @@ void setSimulated(engine::Transform* tr, bool simulated) {
   if (!tr) return;
   for (engine::Transform* child : tr->children()) {
     engine::SceneObject& o = child->object();
-    if (engine::RigidBody* rb = o.getComponent<engine::RigidBody>()) rb->setIsKinematic(!simulated);
+    engine::RigidBody* rb = o.getComponent<engine::RigidBody>();
+    // Out first, so switching the rest off disturbs nothing in the world; back in last, so the
+    // body comes back dynamic, and the knock-out's push that follows acts on it.
+    if (rb && !simulated) rb->setSimulated(false);
+    if (rb) rb->setIsKinematic(!simulated);
     if (engine::Collider* collider = o.getComponent<engine::Collider>()) collider->setEnabled(simulated);
+    if (rb && simulated) rb->setSimulated(true);
     setSimulated(child, simulated);
   }
 }

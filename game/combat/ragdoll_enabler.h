@@ -1,8 +1,9 @@
 #pragma once
 // Keeps an enemy's ragdoll out of the simulation until the knock-out: before the first frame every
-// body below this object is made kinematic (the animation moves it) and its collider switched off,
-// and Enable() hands them all back to physics. The object itself is left as configured, so the
-// enemy's own body and collider keep working while the ragdoll sleeps.
+// body below this object is taken out of the simulation (the animation moves it, and it costs the
+// physics world nothing), made kinematic and its collider switched off, and Enable() hands them all
+// back to physics, each starting at rest where the animation left it. The object itself is left as
+// configured, so the enemy's own body and collider keep working while the ragdoll sleeps.
 #include "engine/scene/component.h"
 
 namespace engine {

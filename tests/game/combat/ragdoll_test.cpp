@@ -27,14 +27,15 @@ class Ragdoll : public CombatFixture {
   engine::SceneObject& doll = spawn(kRagdoll);
   game::RagdollEnabler& enabler = *doll.getComponent<game::RagdollEnabler>();
 
-  // "kinematic/enabled" for each part, the root first.
+  // "kinematic/enabled/simulated" for each part, the root first.
   std::vector<std::string> states() {
     std::vector<std::string> out;
     for (const char* path : {"", "Arm", "Arm/Hand/Finger", "Leg"}) {
       engine::SceneObject& o = *path ? doll.transform().find(path)->object() : doll;
-      const bool kinematic = o.getComponent<engine::RigidBody>()->isKinematic();
+      const engine::RigidBody& rb = *o.getComponent<engine::RigidBody>();
       const bool enabled = o.getComponent<engine::Collider>()->enabled();
-      out.push_back(std::string(kinematic ? "kinematic" : "dynamic") + "/" + (enabled ? "on" : "off"));
+      out.push_back(std::string(rb.isKinematic() ? "kinematic" : "dynamic") + "/" + (enabled ? "on" : "off") + "/" +
+                    (rb.isSimulated() ? "in" : "out"));
     }
     return out;
   }
@@ -44,17 +45,23 @@ class Ragdoll : public CombatFixture {
 
 TEST_F(Ragdoll, FrozenBeforeTheFirstFrameAndReleasedByEnableBelowItsOwnObjectOnly) {
   using ::testing::ElementsAre;
-  EXPECT_THAT(states(), ElementsAre("kinematic/on", "dynamic/on", "kinematic/on", "dynamic/on")) << "as configured until then";
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "kinematic/on/in", "dynamic/on/in"))
+      << "as configured until then";
   t.frame();
-  EXPECT_THAT(states(), ElementsAre("kinematic/on", "kinematic/off", "kinematic/off", "kinematic/off"));
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "kinematic/off/out", "kinematic/off/out", "kinematic/off/out"));
+  t.physicsStep();
+  const auto stats = engine::PhysicsWorld::of(t.world).stats();
+  EXPECT_EQ(stats.bodies, 1) << "only the root's body costs the world anything";
+  EXPECT_EQ(stats.bodiesOut, 3);
   // By name, as the scene calls it.
   ASSERT_EQ(engine::TypeRegistry::global().callOnComponents(doll, "Enable"), 1);
-  EXPECT_THAT(states(), ElementsAre("kinematic/on", "dynamic/on", "dynamic/on", "dynamic/on"));
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "dynamic/on/in", "dynamic/on/in"));
 
   enabler.DisableChildRbs(doll.transform().find("Arm"));
-  EXPECT_THAT(states(), ElementsAre("kinematic/on", "dynamic/on", "kinematic/off", "dynamic/on")) << "only below the given one";
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "kinematic/off/out", "dynamic/on/in"))
+      << "only below the given one";
   enabler.EnableChildRbs(doll.transform().find("Arm"));
-  EXPECT_THAT(states(), ElementsAre("kinematic/on", "dynamic/on", "dynamic/on", "dynamic/on"));
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "dynamic/on/in", "dynamic/on/in"));
 }
 
 // Released parts fall under physics again; frozen ones hang where the animation left them.
@@ -68,4 +75,25 @@ TEST_F(Ragdoll, OnlyReleasedPartsAreMovedByPhysics) {
   t.frames(10);
   EXPECT_LT(leg.position().y, -0.1f);
   EXPECT_EQ(doll.transform().position().y, 0) << "the root's own body stays kinematic";
+}
+
+// The knock-out: the animation has moved the frozen parts, then Enable() and the throw come in one
+// call. The part starts where the animation left it and takes the whole impulse.
+TEST_F(Ragdoll, APartThrownRightAfterEnableStartsWhereTheAnimationLeftIt) {
+  engine::PhysicsWorld::of(t.world).setGravity(engine::Vec3(0));
+  t.frame();
+  t.frames(3);
+  engine::Transform& leg = *doll.transform().find("Leg");
+  leg.setPosition(engine::Vec3(-2, 1, 3));
+  t.frames(3);
+  EXPECT_EQ(leg.position(), engine::Vec3(-2, 1, 3)) << "frozen, it goes where it is put";
+  enabler.Enable();
+  auto& rb = *leg.object().getComponent<engine::RigidBody>();
+  rb.addForce(engine::Vec3(0, 0, 5), engine::ForceMode::Impulse);
+  EXPECT_NEAR(rb.velocity().z, 5, 1e-4f) << "J/m at once, the leg weighing 1";
+  t.physicsStep();
+  EXPECT_NEAR(rb.velocity().z, 5, 1e-3f);
+  EXPECT_NEAR(leg.position().x, -2, 1e-4f);
+  EXPECT_NEAR(leg.position().y, 1, 1e-4f);
+  EXPECT_NEAR(leg.position().z, 3 + 5 * t.world.clock().physicsStepLength(), 1e-3f);
 }
