@@ -575,7 +575,28 @@ std::shared_ptr<Model> build(const tinygltf::Model& g, const std::string& file, 
   return model;
 }
 
-std::shared_ptr<Model> load(const std::vector<unsigned char>& bytes, const fs::path& baseDir, const std::string& shownName, std::string name) {
+// What is wrong with a binary glTF's frame (header and chunk headers), or "": tinygltf's own
+// words for these ("Invalid glTF binary.") do not say what it found.
+std::string glbFrameProblem(const std::vector<unsigned char>& bytes) {
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<size_t>(i)];
+    return v;
+  };
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "glTF", 4) != 0) return "not a binary glTF: a .glb file starts with \"glTF\"";
+  if (bytes.size() < 20) return "cut short: " + std::to_string(bytes.size()) + " bytes is less than a header and a chunk header";
+  if (word(4) != 2) return "binary glTF version " + std::to_string(word(4)) + ", only version 2 is read";
+  const uint64_t length = word(8);
+  if (length != bytes.size())
+    return "the header gives a length of " + std::to_string(length) + " bytes but the file has " + std::to_string(bytes.size()) +
+           (length > bytes.size() ? " (cut short?)" : "");
+  if (word(16) != 0x4E4F534Au) return "the first chunk is not the JSON chunk";
+  if (20 + uint64_t(word(12)) > length) return "the JSON chunk's length (" + std::to_string(word(12)) + " bytes) reaches past the end of the file";
+  return "";
+}
+
+std::shared_ptr<Model> load(const std::vector<unsigned char>& bytes, bool binary, const fs::path& baseDir, const std::string& shownName,
+                            std::string name) {
   Confinement confinement;
   if (!baseDir.empty()) confinement.base = fs::absolute(baseDir).lexically_normal();
   tinygltf::TinyGLTF loader;
@@ -585,8 +606,9 @@ std::shared_ptr<Model> load(const std::vector<unsigned char>& bytes, const fs::p
   std::string err, warn;
   const std::string base = confinement.base.empty() ? std::string() : confinement.base.string();
   bool ok = false;
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
+  if (binary) {
     if (bytes.size() > 0xffffffffu) throw ContentError(shownName, "", "the file is too large");
+    if (const std::string problem = glbFrameProblem(bytes); !problem.empty()) throw ContentError(shownName, "", problem);
     ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), base);
   } else {
     ok = loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()), base);
@@ -613,12 +635,15 @@ std::shared_ptr<Model> loadGltfFile(const std::filesystem::path& path, const std
   in.seekg(0);
   if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     throw ContentError(shownName, "", "could not be read");
-  return load(bytes, path.parent_path().empty() ? fs::path(".") : path.parent_path(), shownName, path.stem().string());
+  // A .glb is held to the binary form, so a damaged one is reported as such rather than as text
+  // that is not JSON; any other name is read as the bytes show.
+  const bool binary = path.extension() == ".glb" || (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0);
+  return load(bytes, binary, path.parent_path().empty() ? fs::path(".") : path.parent_path(), shownName, path.stem().string());
 }
 
 std::shared_ptr<Model> loadGltfText(std::string_view text, const std::string& shownName) {
   const std::vector<unsigned char> bytes(text.begin(), text.end());
-  return load(bytes, {}, shownName, fs::path(shownName).stem().string());
+  return load(bytes, false, {}, shownName, fs::path(shownName).stem().string());
 }
 
 }  // namespace engine

@@ -51,9 +51,10 @@ class Model {
   SceneObject& instantiate(Scene& scene, Transform* parent = nullptr) const;
 };
 
-// Reads a .gltf (buffers as data URIs, or files beside it) or a .glb. Buffers are read only from
-// the model's own folder and below. `shownName` is what messages call the file. Throws
-// ContentError naming the file, the glTF JSON path and the problem.
+// Reads a .gltf (buffers as data URIs, or files beside it) or a .glb (binary glTF, by the file's
+// extension; its buffer is the file's BIN chunk). Buffers are read only from the model's own
+// folder and below. `shownName` is what messages call the file. Throws ContentError naming the
+// file, the glTF JSON path and the problem.
 std::shared_ptr<Model> loadGltfFile(const std::filesystem::path& path, const std::string& shownName);
 // A .gltf held in memory; its buffers must be data URIs.
 std::shared_ptr<Model> loadGltfText(std::string_view text, const std::string& shownName);

@@ -55,6 +55,25 @@ struct GltfBuilder {
     doc["buffers"] = {{{"byteLength", bytes.size()}, {"uri", uri.empty() ? "data:application/octet-stream;base64," + base64(bytes) : uri}}};
     return doc.dump();
   }
+  // The same model as a binary glTF: header, JSON chunk, BIN chunk holding the buffer.
+  std::string glb() {
+    doc["buffers"] = {{{"byteLength", bytes.size()}}};
+    std::string json = doc.dump();
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    std::string bin(bytes.begin(), bytes.end());
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string out = "glTF";
+    auto word = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };  // little-endian, as we run
+    word(2);
+    word(static_cast<uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+    word(static_cast<uint32_t>(json.size()));
+    out += "JSON";
+    out += json;
+    word(static_cast<uint32_t>(bin.size()));
+    out += std::string("BIN\0", 4);
+    out += bin;
+    return out;
+  }
 };
 
 constexpr int kFloat = 5126, kUByte = 5121, kUShort = 5123;
@@ -152,6 +171,70 @@ TEST(Gltf, RoundTripOfASkinAMorphTargetAndAClip) {
   t.frames(2, 0.25);
   EXPECT_NEAR(armAngleZ(*spine), 45.0f, 0.01f);
   EXPECT_EQ(hero.transform().find("Root/Hips")->localPosition(), Vec3(0, 1, 0)) << "a step key holds until the next";
+}
+
+TEST(Gltf, ABinaryModelReadsAsItsTextForm) {
+  TempContent content;
+  content.write("models/hero.glb", rig().glb());
+  models::clearCache();
+  const auto text = loadGltfText(rig().text(), "content/models/hero.gltf");
+  const auto binary = models::get("models/hero.glb");
+  EXPECT_EQ(binary->name, "hero");
+  ASSERT_EQ(binary->meshes.size(), 1u);
+  EXPECT_EQ(binary->meshes[0]->positions, text->meshes[0]->positions);
+  EXPECT_EQ(binary->meshes[0]->indices, text->meshes[0]->indices);
+  EXPECT_EQ(binary->meshes[0]->colors, text->meshes[0]->colors);
+  ASSERT_EQ(binary->meshes[0]->blendShapes.size(), 1u);
+  EXPECT_EQ(binary->meshes[0]->blendShapes[0].name, "Smile");
+  ASSERT_EQ(binary->skins.size(), 1u);
+  EXPECT_EQ(binary->skins[0].skeleton->boneCount(), 2);
+  ASSERT_NE(binary->findClip("Wave"), nullptr);
+  const AnimationClip& clip = *binary->findClip("Wave");
+  EXPECT_FLOAT_EQ(clip.length, 1.0f);
+  EXPECT_EQ(clip.tracks.size(), text->findClip("Wave")->tracks.size());
+  models::clearCache();
+}
+
+TEST(Gltf, DamagedBinaryModelsAreNamedErrors) {
+  const std::string good = rig().glb();
+  auto withWord = [&](size_t at, uint32_t v) {
+    std::string s = good;
+    std::memcpy(s.data() + at, &v, 4);
+    return s;
+  };
+  uint32_t jsonLength = 0;
+  std::memcpy(&jsonLength, good.data() + 12, 4);
+  const size_t binHeader = 20 + jsonLength;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a binary glTF"},
+      {"text under a binary name", rig().text(), "not a binary glTF"},
+      {"cut short", good.substr(0, good.size() / 2), "bytes but the file has"},
+      {"header only", good.substr(0, 12), "cut short"},
+      {"version 1", withWord(4, 1), "binary glTF version 1"},
+      {"JSON chunk past the end", withWord(12, 0x10000000), "the JSON chunk's length"},
+      {"BIN chunk past the end", withWord(binHeader, 0x10000000), "BIN Chunk data length exceeds"},
+  };
+  for (const Case& c : cases) {
+    TempContent content;
+    content.write("models/broken.glb", c.bytes);
+    models::clearCache();
+    try {
+      models::get("models/broken.glb");
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const ContentError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("content/models/broken.glb: ")) << c.name;
+      EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
+    }
+  }
+  TempContent empty;
+  EXPECT_THAT([] { models::get("models/missing.glb"); },
+              ::testing::ThrowsMessage<ContentError>(::testing::AllOf(HasSubstr("content/models/missing.glb"), HasSubstr("no such file"))));
+  models::clearCache();
 }
 
 TEST(Gltf, BrokenModelsAreNamedErrors) {
