@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the game's one shared character: a low-poly boxer as a glTF 2.0 file with its skeleton,
-skin weights, two blend shapes and every animation clip, plus the clip files and animator
+"""Writes the game's one shared character: a low-poly boxer as a binary glTF 2.0 file with its
+skeleton, skin weights, two blend shapes and every animation clip, plus the clip files and animator
 controllers that play it.
 
   python3 tools/make_humanoid.py        (from anywhere; paths are relative to the repository)
 
 Outputs
-  content/models/humanoid.gltf            one text file, the buffer embedded as a base64 data URI
+  content/models/humanoid.glb             binary glTF: the JSON chunk, then the buffer as a BIN chunk
+                                          (as text with a base64 buffer it was a quarter of the
+                                          program's start-up, parsing 676 KB of JSON)
   content/anims/*.json                    clip files: loop flags and events over the model's clips
   content/assets/anim/*Animator.json      PlayerAnimator, EnemyAnimator, ChampAnimator,
                                           GloveRunnerAnimator
@@ -72,14 +74,13 @@ Controllers (states played by name with Animator::play, or reached by the trigge
     Right (each also from the other), back to IdleBoxing from 90%; any -Hit-> Hit (again on
     every hit), back to IdleBoxing at its end. Every state plays by name as well.
 """
-import base64
 import json
 import math
 import os
 import struct
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-MODEL = "models/humanoid.gltf"
+MODEL = "models/humanoid.glb"
 
 # ------------------------------------------------------------------------------------------------
 # Small vector maths. Tuples throughout, so nothing is shared by accident.
@@ -1381,10 +1382,16 @@ def controllers():
 
 
 class Blob:
+    # Vertex data gets a buffer view per attribute. Everything else (inverse binds, animation
+    # keys) lies packed in one shared view, and identical arrays are stored once: the many clips
+    # repeat key times and poses, and every view and accessor is JSON the engine parses at start.
     def __init__(self):
         self.data = bytearray()
         self.views = []
         self.accessors = []
+        self.packed = bytearray()
+        self.packed_accessors = []
+        self.seen = {}
 
     def view(self, raw, target=None):
         while len(self.data) % 4:
@@ -1398,7 +1405,18 @@ class Blob:
 
     def accessor(self, values, fmt, ctype, atype, target=None, bounds=False, normalized=False):
         raw = b"".join(struct.pack("<" + fmt, *(v if isinstance(v, (tuple, list)) else (v,))) for v in values)
-        a = {"bufferView": self.view(raw, target), "componentType": ctype, "count": len(values), "type": atype}
+        key = (raw, ctype, atype, bounds, normalized)
+        if target is None and key in self.seen:
+            return self.seen[key]
+        if target is None:
+            while len(self.packed) % 4:
+                self.packed.append(0)
+            a = {"bufferView": None, "byteOffset": len(self.packed)}
+            self.packed.extend(raw)
+            self.packed_accessors.append(a)
+        else:
+            a = {"bufferView": self.view(raw, target)}
+        a.update({"componentType": ctype, "count": len(values), "type": atype})
         if normalized:
             a["normalized"] = True
         if bounds:
@@ -1408,7 +1426,17 @@ class Blob:
             a["min"] = [min(v[k] for v in vals) for k in range(len(vals[0]))]
             a["max"] = [max(v[k] for v in vals) for k in range(len(vals[0]))]
         self.accessors.append(a)
+        if target is None:
+            self.seen[key] = len(self.accessors) - 1
         return len(self.accessors) - 1
+
+    def finish(self):
+        # The shared view goes last, once its length is known.
+        if self.packed_accessors:
+            index = self.view(bytes(self.packed))
+            for a in self.packed_accessors:
+                a["bufferView"] = index
+        return bytes(self.data)
 
 
 FLOAT, UBYTE, USHORT, UINT = 5126, 5121, 5123, 5125
@@ -1485,6 +1513,7 @@ def build_gltf():
         channels.append({"sampler": len(samplers) - 1, "target": {"node": 1 + BONE_INDEX["Hips"], "path": "translation"}})
         animations.append({"name": name, "samplers": samplers, "channels": channels})
 
+    buffer = b.finish()
     gltf = {
         "asset": {"version": "2.0", "generator": "tools/make_humanoid.py"},
         "scene": 0,
@@ -1507,27 +1536,41 @@ def build_gltf():
         }],
         "skins": [{"name": "Humanoid", "joints": [1 + i for i in range(len(BONES))], "inverseBindMatrices": a_ibm, "skeleton": 1}],
         "animations": animations,
-        "buffers": [{"byteLength": len(b.data), "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(b.data)).decode()}],
+        # No uri: the buffer is the file's BIN chunk.
+        "buffers": [{"byteLength": len(buffer)}],
         "bufferViews": b.views,
         "accessors": b.accessors,
     }
-    return gltf, len(idx) // 3, len(pos)
+    return gltf, buffer, len(idx) // 3, len(pos)
 
 
-def write_json(rel, doc, indent=2):
+def write_atomically(rel, data):
     path = os.path.join(ROOT, "content", rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".tmp"
     # Written beside and renamed over, so an interrupted run never leaves half a file.
-    with open(tmp, "w", newline="\n") as f:
-        json.dump(doc, f, indent=indent)
-        f.write("\n")
+    with open(tmp, "wb") as f:
+        f.write(data)
     os.replace(tmp, path)
 
 
+def glb(doc, buffer):
+    # A 12-byte header (magic, version 2, total length), then chunks of (length, type, data), each
+    # padded to 4 bytes: the JSON with spaces, the buffer with zeros.
+    text = json.dumps(doc, separators=(",", ":")).encode("utf-8")
+    text += b" " * (-len(text) % 4)
+    buffer += b"\0" * (-len(buffer) % 4)
+    chunks = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(buffer), 0x004E4942) + buffer
+    return b"glTF" + struct.pack("<II", 2, 12 + len(chunks)) + chunks
+
+
+def write_json(rel, doc, indent=2):
+    write_atomically(rel, (json.dumps(doc, indent=indent) + "\n").encode("utf-8"))
+
+
 def main():
-    gltf, triangles, vertices = build_gltf()
-    write_json(MODEL, gltf, indent=None)
+    gltf, buffer, triangles, vertices = build_gltf()
+    write_atomically(MODEL, glb(gltf, buffer))
     lengths = {n: c[0] for n, c in clips().items()}
     for file, clip, loop, events in CLIP_FILES:
         doc = {"from": MODEL + "#" + clip, "loop": loop}

@@ -15,7 +15,7 @@ Outputs (all below content/; edit this script, never the outputs)
   templates/                   characters, gates, set pieces, premade levels, end piece, plates, clouds
   scenes/boot.json, level.json
 
-The character is the shared humanoid (models/humanoid.gltf); its bones are read from the model,
+The character is the shared humanoid (models/humanoid.glb); its bones are read from the model,
 so the skeletons written here always match it. Standard library only and deterministic.
 
 Geometry
@@ -26,12 +26,13 @@ Geometry
 """
 import json
 import os
+import struct
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 # Another content folder may be given (a scratch copy to try changes in).
 CONTENT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "content")
-MODEL = "models/humanoid.gltf"
+MODEL = "models/humanoid.glb"
 
 written = []
 
@@ -311,8 +312,13 @@ def stretch():
 # The humanoid: bones read from the model, with the bind pose's local offsets.
 
 def read_skeleton():
-    with open(os.path.join(CONTENT, MODEL), encoding="utf-8") as f:
-        g = json.load(f)
+    # A binary glTF: a 12-byte header, then the JSON chunk's length and type before its text.
+    with open(os.path.join(CONTENT, MODEL), "rb") as f:
+        data = f.read()
+    magic, _, _, json_length, json_type = struct.unpack_from("<4sIIII", data)
+    if magic != b"glTF" or json_type != 0x4E4F534A:
+        sys.exit("%s: not a binary glTF with a JSON chunk first" % os.path.join(CONTENT, MODEL))
+    g = json.loads(data[20:20 + json_length])
     nodes = g["nodes"]
     skin = g["skins"][0]
     joints = set(skin["joints"])

@@ -23,7 +23,7 @@ using engine::testing::TestWorld;
 
 namespace {
 
-constexpr const char* kModel = "models/humanoid.gltf";
+constexpr const char* kModel = "models/humanoid.glb";
 
 // Records the clip events the character's clips call, with the state time they arrived at.
 struct HumanoidEventProbe : Component {
