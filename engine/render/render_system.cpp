@@ -6,6 +6,7 @@
 
 #include "engine/anim/skinned_mesh.h"
 #include "engine/input/touch_screen.h"
+#include "engine/render/mesh_lod.h"
 #include "engine/render/particles.h"
 #include "engine/render/static_batching.h"
 #include "engine/scene/scene_object.h"
@@ -277,11 +278,11 @@ void RenderSystem::gather(const FrameSetup& frame) {
   gatherShadows(frame);
 }
 
-const Mesh* RenderSystem::meshOf(const SkinnedMeshRenderer& r) {
+RenderSystem::SkinnedForms* RenderSystem::formsOf(const SkinnedMeshRenderer& r) {
   const SkinnedMesh* src = r.sharedMesh();
   if (!src) return nullptr;
-  auto& slot = skinnedMeshes_[src];
-  if (!slot) {
+  SkinnedForms& forms = skinnedMeshes_[src];
+  if (!forms.full) {
     auto m = std::make_unique<Mesh>();
     m->name = src->name;
     m->positions = src->positions;
@@ -298,10 +299,41 @@ const Mesh* RenderSystem::meshOf(const SkinnedMeshRenderer& r) {
     // Model files may come in either handedness; the normals say which side is out.
     orientToNormals(*m);
     m->changed();
-    slot = std::move(m);
+    forms.full = std::move(m);
   }
-  return slot.get();
+  return &forms;
 }
+
+const Mesh* RenderSystem::formFor(SkinnedForms& forms, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame) {
+  const Mesh& full = *forms.full;
+  // Cells of a 64th, a 32nd and a 16th of the character's size; one is used once its cells come
+  // out under a quarter of a pixel, where the clustered form draws the same pixels as the full one.
+  constexpr float kCellFractions[3] = {1.0f / 64, 1.0f / 32, 1.0f / 16};
+  constexpr float kMaxCellPixels = 0.25f;
+  const Vec3 e = full.bounds().extents();
+  const float size = 2.0f * std::max({e.x, e.y, e.z});
+  const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+  // The nearest the character's box comes to the camera, along the view.
+  const float depth = -(frame.view * Vec4(worldBounds.center(), 1.0f)).z - glm::length(worldBounds.extents());
+  if (!(depth > 0) || size <= 0 || frame.height <= 0) return &full;
+  const float pixelsPerUnit = frame.projection[1][1] * 0.5f * static_cast<float>(frame.height) / depth;
+  const Mesh* chosen = &full;
+  for (int k = 0; k < 3; ++k) {
+    const float cell = size * kCellFractions[k];
+    if (cell * scale * pixelsPerUnit > kMaxCellPixels) break;
+    if (!forms.made[k]) {
+      forms.made[k] = true;
+      auto coarser = clusteredMesh(full, cell);
+      // Not worth a form of its own unless it saves a good share of the vertices.
+      const Mesh* finer = chosen;
+      if (!coarser->indices.empty() && coarser->vertexCount() * 5 < finer->vertexCount() * 4) forms.coarser[k] = std::move(coarser);
+    }
+    if (forms.coarser[k]) chosen = forms.coarser[k].get();
+  }
+  return chosen;
+}
+
+
 
 void RenderSystem::gatherSkinned(const FrameSetup& frame) {
   // Skinned renderers belong to the animation service and do not register here: find them. A
@@ -328,8 +360,9 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
   poses_.resize(skinnedFound_.size());
   for (size_t i = 0; i < skinnedFound_.size(); ++i) {
     SkinnedMeshRenderer& r = *skinnedFound_[i];
-    const Mesh* mesh = meshOf(r);
-    if (!mesh) continue;
+    SkinnedForms* forms = formsOf(r);
+    if (!forms) continue;
+    const Mesh* mesh = forms->full.get();
     const Mat4& model = r.transform().localToWorld();
     // Bones move the vertices about; the bind-pose bounds, doubled, are a fair guess for sorting.
     Bounds b = mesh->bounds();
@@ -354,6 +387,7 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
           }
       if (!anyBone || !insideFrustum(frustum_, reach)) continue;
     }
+    mesh = formFor(*forms, model, b, frame);
     SkinPose& pose = poses_[i];
     pose = {};
     if (mesh->isSkinned() && r.skeleton()) {

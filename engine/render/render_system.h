@@ -80,13 +80,21 @@ class RenderSystem : public EngineService {
   const std::vector<DrawItem>& lastTransparent() const { return transparent_; }
 
  private:
+  // A skinned mesh in the renderer's form, and coarser forms of it (see mesh_lod.h), each made the
+  // first time a character is small enough on screen for it.
+  struct SkinnedForms {
+    std::unique_ptr<Mesh> full;
+    std::unique_ptr<Mesh> coarser[3];
+    bool made[3] = {};
+  };
   void gather(const FrameSetup& frame);
   void gatherSkinned(const FrameSetup& frame);
   void gatherShadows(const FrameSetup& frame);
   void finishFrame();
   void sweepBatches();
   void dropBatch(size_t index);
-  const Mesh* meshOf(const SkinnedMeshRenderer& r);
+  SkinnedForms* formsOf(const SkinnedMeshRenderer& r);
+  const Mesh* formFor(SkinnedForms& forms, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame);
   bool push(const Mesh* mesh, const Material* material, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame,
             const SceneObject* source, uint32_t firstIndex = 0, uint32_t indexCount = 0, const SkinPose* skin = nullptr);
 
@@ -109,7 +117,7 @@ class RenderSystem : public EngineService {
 
   // Skinned meshes in the renderer's form, made once per mesh; skinned meshes live as long as the
   // models they come from (until exit), so the address is a fair key.
-  std::unordered_map<const SkinnedMesh*, std::unique_ptr<Mesh>> skinnedMeshes_;
+  std::unordered_map<const SkinnedMesh*, SkinnedForms> skinnedMeshes_;
   std::vector<std::vector<Mat4>> jointScratch_;
   std::vector<std::vector<float>> morphScratch_;
   std::vector<SkinPose> poses_;
