@@ -75,6 +75,11 @@ constexpr float kBlockedCost = 4.0f;
 constexpr float kMissMargin = 0.3f;
 constexpr float kHitMargin = 0.15f;
 constexpr float kEdgeCost = 1.0f;
+// How often the bot looks for a button to press when the screen offers none yet.
+constexpr double kLookAgainSeconds = 0.1;
+// The longest a steering plan stands while nothing it was made from changes: six frames at 60,
+// in which the character runs a little over half a unit.
+constexpr double kReplanSeconds = 0.095;
 
 double uniform(std::mt19937& rng, double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
 
@@ -214,120 +219,166 @@ bool mergedFootprint(const std::vector<engine::Ref<engine::Collider>>& volumes, 
   return any;
 }
 
-void triggersOn(const engine::SceneObject& o, std::vector<engine::Ref<engine::Collider>>& out) {
-  std::vector<engine::Collider*> found;
+using Volumes = std::vector<engine::Ref<engine::Collider>>;
+
+// `found` is scratch, lent so that a scan allocates nothing once its lists have grown.
+void triggersOn(const engine::SceneObject& o, Volumes& out, std::vector<engine::Collider*>& found) {
+  found.clear();
   o.getComponents<engine::Collider>(found);
   for (engine::Collider* c : found)
     if (c->isTrigger() && !dynamic_cast<engine::CharacterMover*>(c)) out.emplace_back(c);
 }
 
-void triggersBelow(const engine::SceneObject& o, std::vector<engine::Ref<engine::Collider>>& out) {
-  triggersOn(o, out);
+void triggersBelow(const engine::SceneObject& o, Volumes& out, std::vector<engine::Collider*>& found) {
+  triggersOn(o, out, found);
   for (const engine::Transform* child : o.transform().children())
-    if (child->object().activeInHierarchy()) triggersBelow(child->object(), out);
+    if (child->object().activeInHierarchy()) triggersBelow(child->object(), out, found);
 }
 
 struct GateView {
   engine::Ref<game::MusclePickup> pickup;
-  std::vector<engine::Ref<engine::Collider>> volumes;
+  Volumes volumes;
   bool taken = false;
 };
 
 struct FoeView {
   engine::Ref<game::Enemy> enemy;
-  std::vector<engine::Ref<engine::Collider>> fight;
+  Volumes fight;
   // The volume in front that puts up the enemy's label, when the scene wires one.
-  std::vector<engine::Ref<engine::Collider>> reveal;
+  Volumes reveal;
   bool passed = false;
 };
 
 // Finds what the track holds. Wired relays say which volume does what: a trigger whose entry calls
 // a pickup's DoAction is that gate, one whose entry calls an enemy's SetStrength shows that
-// enemy's label.
-void scanTrack(engine::World& world, std::vector<GateView>& gates, std::vector<FoeView>& foes) {
-  std::vector<game::EventTriggerCollider*> relays;
-  collect(world, relays);
-  std::unordered_map<const void*, std::vector<engine::Ref<engine::Collider>>> gateVolumes, revealVolumes, fightVolumes;
-  for (game::EventTriggerCollider* relay : relays) {
-    for (const engine::WiredCall& call : relay->OnEnter.calls()) {
-      engine::Component* target = call.component.get();
-      if (!target || !call.op) continue;
-      if (dynamic_cast<game::MusclePickup*>(target) && call.op->name == "DoAction") triggersOn(relay->object(), gateVolumes[target]);
-      if (dynamic_cast<game::Enemy*>(target) && call.op->name == "SetStrength") triggersOn(relay->object(), revealVolumes[target]);
-      if (dynamic_cast<game::Enemy*>(target) && call.op->name == "Fight") triggersOn(relay->object(), fightVolumes[target]);
+// enemy's label. It looks again twice a second, so it keeps its lists, and the views it finds
+// again keep theirs.
+class TrackScan {
+ public:
+  void run(engine::World& world, std::vector<GateView>& gates, std::vector<FoeView>& foes) {
+    relays_.clear();
+    collect(world, relays_);
+    wired_.clear();
+    for (game::EventTriggerCollider* relay : relays_) {
+      for (const engine::WiredCall& call : relay->OnEnter.calls()) {
+        engine::Component* target = call.component.get();
+        if (!target || !call.op) continue;
+        if (dynamic_cast<game::MusclePickup*>(target) && call.op->name == "DoAction") wired_.push_back({target, Wire::Gate, relay});
+        if (dynamic_cast<game::Enemy*>(target) && call.op->name == "SetStrength") wired_.push_back({target, Wire::Reveal, relay});
+        if (dynamic_cast<game::Enemy*>(target) && call.op->name == "Fight") wired_.push_back({target, Wire::Fight, relay});
+      }
     }
+
+    oldGates_.swap(gates);
+    gates.clear();
+    pickups_.clear();
+    collect(world, pickups_);
+    for (game::MusclePickup* p : pickups_) {
+      GateView g = reclaim(oldGates_, p, &GateView::pickup);
+      g.volumes.clear();
+      wiredTo(p, Wire::Gate, g.volumes);
+      if (g.volumes.empty()) triggersBelow(p->object(), g.volumes, found_);
+      if (g.volumes.empty())
+        if (engine::Transform* parent = p->object().transform().parent()) triggersOn(parent->object(), g.volumes, found_);
+      gates.push_back(std::move(g));
+    }
+    oldGates_.clear();
+
+    oldFoes_.swap(foes);
+    foes.clear();
+    enemies_.clear();
+    collect(world, enemies_);
+    for (game::Enemy* e : enemies_) {
+      FoeView f = reclaim(oldFoes_, e, &FoeView::enemy);
+      f.reveal.clear();
+      f.fight.clear();
+      wiredTo(e, Wire::Reveal, f.reveal);
+      wiredTo(e, Wire::Fight, f.fight);
+      if (f.fight.empty()) ownFightVolume(*e, f);
+      foes.push_back(std::move(f));
+    }
+    oldFoes_.clear();
   }
 
-  std::vector<GateView> oldGates = std::move(gates);
-  gates.clear();
-  std::vector<game::MusclePickup*> pickups;
-  collect(world, pickups);
-  for (game::MusclePickup* p : pickups) {
-    GateView g;
-    g.pickup = p;
-    if (auto it = gateVolumes.find(p); it != gateVolumes.end()) g.volumes = it->second;
-    if (g.volumes.empty()) triggersBelow(p->object(), g.volumes);
-    if (g.volumes.empty())
-      if (engine::Transform* parent = p->object().transform().parent()) triggersOn(parent->object(), g.volumes);
-    for (const GateView& old : oldGates)
-      if (old.pickup == g.pickup) g.taken = old.taken;
-    gates.push_back(std::move(g));
+ private:
+  enum class Wire : uint8_t { Gate, Reveal, Fight };
+  struct Wired {
+    const void* target;
+    Wire wire;
+    const game::EventTriggerCollider* relay;
+  };
+
+  // The view of `thing` from the last scan, with what it had booked, or a new one.
+  template <class View, class T>
+  static View reclaim(std::vector<View>& old, T* thing, engine::Ref<T> View::*ref) {
+    for (View& v : old)
+      if ((v.*ref).get() == thing) {
+        View out = std::move(v);
+        (v.*ref).reset();
+        return out;
+      }
+    View v;
+    v.*ref = thing;
+    return v;
   }
 
-  std::vector<FoeView> oldFoes = std::move(foes);
-  foes.clear();
-  std::vector<game::Enemy*> enemies;
-  collect(world, enemies);
-  for (game::Enemy* e : enemies) {
-    FoeView f;
-    f.enemy = e;
-    if (auto it = revealVolumes.find(e); it != revealVolumes.end()) f.reveal = it->second;
-    if (auto it = fightVolumes.find(e); it != fightVolumes.end()) f.fight = it->second;
-    if (f.fight.empty()) {
-      // The enemy's own fight volume: of its relays' triggers, the one nearest to it along z that
-      // is not the label's.
-      std::vector<game::EventTriggerCollider*> own;
-      e->object().getComponentsInChildren<game::EventTriggerCollider>(own);
-      const float ez = e->transform().position().z;
-      float best = std::numeric_limits<float>::max();
-      for (game::EventTriggerCollider* relay : own) {
-        std::vector<engine::Ref<engine::Collider>> vs;
-        triggersOn(relay->object(), vs);
-        for (const auto& v : vs) {
-          const bool isReveal = std::find(f.reveal.begin(), f.reveal.end(), v) != f.reveal.end();
-          Footprint fp;
-          if (isReveal || !footprintOf(*v.get(), fp)) continue;
-          const float d = std::abs((fp.z0 + fp.z1) * 0.5f - ez);
-          if (d < best) {
-            best = d;
-            f.fight = {v};
-          }
+  void wiredTo(const void* target, Wire wire, Volumes& out) {
+    for (const Wired& w : wired_)
+      if (w.target == target && w.wire == wire) triggersOn(w.relay->object(), out, found_);
+  }
+
+  // The enemy's own fight volume: of its relays' triggers, the one nearest to it along z that is
+  // not the label's.
+  void ownFightVolume(game::Enemy& e, FoeView& f) {
+    own_.clear();
+    e.object().getComponentsInChildren<game::EventTriggerCollider>(own_);
+    const float ez = e.transform().position().z;
+    float best = std::numeric_limits<float>::max();
+    for (game::EventTriggerCollider* relay : own_) {
+      volumes_.clear();
+      triggersOn(relay->object(), volumes_, found_);
+      for (const auto& v : volumes_) {
+        const bool isReveal = std::find(f.reveal.begin(), f.reveal.end(), v) != f.reveal.end();
+        Footprint fp;
+        if (isReveal || !footprintOf(*v.get(), fp)) continue;
+        const float d = std::abs((fp.z0 + fp.z1) * 0.5f - ez);
+        if (d < best) {
+          best = d;
+          f.fight.assign(1, v);
         }
       }
     }
-    for (const FoeView& old : oldFoes)
-      if (old.enemy == f.enemy) f.passed = old.passed;
-    foes.push_back(std::move(f));
   }
-}
+
+  std::vector<game::EventTriggerCollider*> relays_, own_;
+  std::vector<Wired> wired_;
+  std::vector<game::MusclePickup*> pickups_;
+  std::vector<game::Enemy*> enemies_;
+  std::vector<GateView> oldGates_;
+  std::vector<FoeView> oldFoes_;
+  std::vector<engine::Collider*> found_;
+  Volumes volumes_;
+};
 
 // --- the ground ---------------------------------------------------------------------------------
 
 // Where the track has floor, probed with rays from above and remembered per cell for the level.
+// A plan asks about thousands of cells, so the cells of the track's width sit in dense rows along
+// z; a cell outside them (far to the side, or behind where the rows begin) goes to a map.
 class GroundMap {
  public:
   enum class Cell : uint8_t { Floor, Hole, Raised };
 
-  void reset() { cells_.clear(); }
+  void reset() {
+    rows_.clear();
+    spill_.clear();
+    placed_ = false;
+    physics_ = nullptr;
+  }
   void setReference(float y) { refY_ = y; }
 
   Cell at(engine::World& world, float x, float z, float distanceAhead) {
-    const int64_t ix = static_cast<int64_t>(std::floor(x / kCellX));
-    const int64_t iz = static_cast<int64_t>(std::floor(z / kCellZ));
-    const int64_t key = (ix << 32) ^ (iz & 0xffffffff);
-    auto it = cells_.find(key);
-    if (it == cells_.end()) it = cells_.emplace(key, probe(world, (ix + 0.5f) * kCellX, (iz + 0.5f) * kCellZ)).first;
-    const Sample& s = it->second;
+    const Sample& s = cell(world, cellIndex(x / kCellX), cellIndex(z / kCellZ));
     if (!s.hit) return Cell::Hole;
     // Ramps ahead may rise a little; a drop of more than a step is off the track.
     if (s.y < refY_ - 1.0f) return Cell::Hole;
@@ -344,19 +395,63 @@ class GroundMap {
  private:
   static constexpr float kCellX = 0.25f;
   static constexpr float kCellZ = 0.5f;
+  // Cells -32..31 across: eight units to either side of the track's middle.
+  static constexpr int64_t kRowFirst = -32;
+  static constexpr int64_t kRowCells = 64;
+  // Rows start a little behind the first cell asked about and reach far past any level's end.
+  static constexpr int64_t kRowsBehind = 8;
+  static constexpr int64_t kMostRows = 4096;
+
   struct Sample {
     bool hit = false;
     float y = 0;
     float normalY = 0;
   };
+  struct Row {
+    std::array<Sample, kRowCells> cells;
+    uint64_t known = 0;
+  };
 
-  Sample probe(engine::World& world, float x, float z) const {
-    engine::PhysicsWorld& physics = engine::PhysicsWorld::of(world);
+  // floor() for the cell coordinates of a point on the track, without the library call.
+  static int64_t cellIndex(float v) {
+    const auto i = static_cast<int64_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+  }
+
+  const Sample& cell(engine::World& world, int64_t ix, int64_t iz) {
+    if (!placed_) {
+      rowsFrom_ = iz - kRowsBehind;
+      placed_ = true;
+    }
+    const auto col = static_cast<uint64_t>(ix - kRowFirst), row = static_cast<uint64_t>(iz - rowsFrom_);
+    if (col < kRowCells && row < kMostRows) {
+      if (row < rows_.size())
+        if (const Row& r = rows_[row]; (r.known >> col) & 1) return r.cells[col];
+      return learnCell(world, ix, iz, col, row);
+    }
+    const int64_t key = (ix << 32) ^ (iz & 0xffffffff);
+    auto it = spill_.find(key);
+    if (it == spill_.end()) it = spill_.emplace(key, probe(world, centre(ix, kCellX), centre(iz, kCellZ))).first;
+    return it->second;
+  }
+
+  // A cell of the rows met for the first time.
+  const Sample& learnCell(engine::World& world, int64_t ix, int64_t iz, uint64_t col, uint64_t row) {
+    if (row >= rows_.size()) rows_.resize(row + 1);
+    Row& r = rows_[row];
+    r.known |= uint64_t{1} << col;
+    return r.cells[col] = probe(world, centre(ix, kCellX), centre(iz, kCellZ));
+  }
+
+  static float centre(int64_t i, float size) { return (static_cast<float>(i) + 0.5f) * size; }
+
+  Sample probe(engine::World& world, float x, float z) {
+    if (!physics_) physics_ = &engine::PhysicsWorld::of(world);
     Vec3 origin(x, refY_ + 4.0f, z);
     // Characters are not floor: the ray goes on below them.
     for (int i = 0; i < 6; ++i) {
       engine::RaycastHit hit;
-      if (!physics.raycast(origin, Vec3(0, -1, 0), 10.0f, ~0u, hit)) return {};
+      if (!physics_->raycast(origin, Vec3(0, -1, 0), 10.0f, ~0u, hit)) return {};
       if (!hit.collider) return {};
       const engine::SceneObject& o = hit.collider->object();
       if (o.getComponentInParent<game::PlayerController>() || o.getComponentInParent<game::Enemy>()) {
@@ -368,7 +463,11 @@ class GroundMap {
     return {};
   }
 
-  std::unordered_map<int64_t, Sample> cells_;
+  std::vector<Row> rows_;
+  int64_t rowsFrom_ = 0;
+  bool placed_ = false;
+  std::unordered_map<int64_t, Sample> spill_;
+  engine::PhysicsWorld* physics_ = nullptr;
   float refY_ = 0;
 };
 
@@ -376,6 +475,7 @@ class GroundMap {
 
 struct Thing {
   enum class Kind { Gate, Foe } kind = Kind::Gate;
+  const void* id = nullptr;  // the gate's pickup or the enemy, to tell one thing from another
   Footprint area;
   float value = 0;     // a gate's amount, or a shown enemy's strength
   bool shown = true;   // an enemy's strength is on its label
@@ -626,8 +726,13 @@ struct Autoplay::Bot {
   std::vector<GateView> gates;
   std::vector<FoeView> foes;
   double nextScan = 0;
+  TrackScan scan;
   GroundMap ground;
   Planner planner;
+  // What is ahead this frame, and what the standing plan was made from.
+  std::vector<Thing> things, planned;
+  float plannedLo = 0, plannedHi = 0;
+  double plannedAt = 0;
   struct Glide {
     float amount;
     double since;
@@ -682,6 +787,7 @@ struct Autoplay::Bot {
     glides.clear();
     ground.reset();
     nextScan = 0;
+    replanNow();
   }
 
   // Where the finger goes to start: the start button, the hint, or the lower middle of the
@@ -731,6 +837,7 @@ struct Autoplay::Bot {
     if (const float y = ground.heightAt(world, p.x, p.z); !std::isnan(y)) ground.setReference(y);
     if (engine::CharacterMover* m = mover.get()) model.radius = m->radius();
     nextScan = 0;
+    replanNow();
   }
 
   float halfHeight() const {
@@ -777,23 +884,43 @@ struct Autoplay::Bot {
     steer(c, now, device);
   }
 
+  // A plan holds for a few frames: the character covers a fraction of a unit in them, and the
+  // finger keeps dragging toward the planned target in between. It is made again at once when
+  // what it was made from changed: a thing came into view or went by, a label showed, a gate's
+  // amount or an enemy's strength changed, the limits moved, or the target was found elsewhere.
+  bool planStale(double now, float lo, float hi) const {
+    if (now - plannedAt >= kReplanSeconds || lo != plannedLo || hi != plannedHi || planned.size() != things.size()) return true;
+    for (size_t i = 0; i < things.size(); ++i) {
+      const Thing &a = things[i], &b = planned[i];
+      if (a.id != b.id || a.value != b.value || a.shown != b.shown || a.hasReveal != b.hasReveal) return true;
+    }
+    return false;
+  }
+
   void steer(game::PlayerController& c, double now, engine::TouchScreen& device) {
     const double dt = std::max(now - lastSteer, 1e-3);
     lastSteer = now;
     const Vec3 p = c.transform().position();
     model.x = p.x;
     model.z = p.z;
-    learn(p, now);
+    if (learn(p, now)) replanNow();
 
     if (now >= nextScan) {
-      scanTrack(world, gates, foes);
+      scan.run(world, gates, foes);
       nextScan = now + 0.5;
     }
     const float horizon = std::clamp(model.speed * 2.2f, 8.0f, 40.0f);
-    const std::vector<Thing> things = look(p, horizon, now);
+    look(p, horizon, now, things);
     float lo = limitLo, hi = limitHi;
     if (lo > hi) std::swap(lo, hi);
-    aim = planner.choose(world, ground, model, predictedStrength(now), things, lo, hi, aim, horizon);
+    const float power = predictedStrength(now);
+    if (planStale(now, lo, hi)) {
+      aim = planner.choose(world, ground, model, power, things, lo, hi, aim, horizon);
+      planned = things;
+      plannedLo = lo;
+      plannedHi = hi;
+      plannedAt = now;
+    }
 
     float px = (aim - targetEstimate) / kWorldPerPixel;
     const float most = kFingerSpeed * static_cast<float>(dt);
@@ -814,10 +941,11 @@ struct Autoplay::Bot {
     straightSince = -1;
   }
 
-  // What the character's motion says about its speed, its turning and where the target really is.
-  void learn(const Vec3& p, double now) {
+  // What the character's motion says about its speed, its turning and where the target really is;
+  // true when the target turned out to be elsewhere than the bot thought.
+  bool learn(const Vec3& p, double now) {
     engine::CharacterMover* m = mover.get();
-    if (!m) return;
+    if (!m) return false;
     const Vec3 v = m->velocity();
     const float planar = std::hypot(v.x, v.z);
     if (planar > 0.1f && m->isGrounded()) model.speed = 0.9f * model.speed + 0.1f * planar;
@@ -830,16 +958,19 @@ struct Autoplay::Bot {
     const bool straight = v.z > 0.5f && std::abs(v.x) < 0.03f * v.z && m->isGrounded();
     if (!straight) {
       straightSince = -1;
-      return;
+      return false;
     }
     if (straightSince < 0) straightSince = now;
-    if (now - straightSince < 0.3 || std::abs(p.x - targetEstimate) < 0.15f) return;
+    if (now - straightSince < 0.3 || std::abs(p.x - targetEstimate) < 0.15f) return false;
     // The target did not go where the drags should have put it: it met a limit.
     if (targetEstimate > p.x && targetEstimate >= limitHi - 0.05f) limitHi = std::max(p.x, limitLo + 0.5f);
     if (targetEstimate < p.x && targetEstimate <= limitLo + 0.05f) limitLo = std::min(p.x, limitHi - 0.5f);
     targetEstimate = p.x;
     aim = p.x;
+    return true;
   }
+
+  void replanNow() { plannedAt = -std::numeric_limits<double>::infinity(); }
 
   float predictedStrength(double now) {
     float p = strength ? strength->Value() : 10.0f;
@@ -849,14 +980,16 @@ struct Autoplay::Bot {
     return p;
   }
 
-  // The gates and enemies ahead, nearest first; what the player has just run through is booked.
-  std::vector<Thing> look(const Vec3& p, float horizon, double now) {
-    std::vector<Thing> out;
+  // The gates and enemies ahead, nearest first, into `out`; what the player has just run through
+  // is booked.
+  void look(const Vec3& p, float horizon, double now, std::vector<Thing>& out) {
+    out.clear();
     for (GateView& g : gates) {
       game::MusclePickup* pickup = g.pickup.get();
       if (g.taken || !pickup || !pickup->isActiveAndEnabled()) continue;
       Thing t;
       t.kind = Thing::Kind::Gate;
+      t.id = pickup;
       t.value = pickup->MuscleChange();
       if (!mergedFootprint(g.volumes, t.area)) {
         const Vec3 at = pickup->transform().position();
@@ -876,6 +1009,7 @@ struct Autoplay::Bot {
       if (f.passed || !e || !e->isActiveAndEnabled()) continue;
       Thing t;
       t.kind = Thing::Kind::Foe;
+      t.id = e;
       t.value = e->Strength();
       t.shown = e->Strength() > 0;
       if (!mergedFootprint(f.fight, t.area)) {
@@ -891,7 +1025,6 @@ struct Autoplay::Bot {
       out.push_back(t);
     }
     std::sort(out.begin(), out.end(), [](const Thing& a, const Thing& b) { return a.area.z0 < b.area.z0; });
-    return out;
   }
 
   void afterRun(game::PlayerController& c, double now) {
@@ -913,6 +1046,8 @@ struct Autoplay::Bot {
         if (b.role == other) pick = &b;
     if (!pick) {
       seenButton.reset();
+      // A glance at the screen now and then, not a search of the scene every frame.
+      nextTry = now + kLookAgainSeconds;
       if (now - runEnded > 12.0) {
         // Nothing to press: a person pokes the middle of the screen now and then.
         const Vec2 middle(static_cast<float>(engine::Screen::width()) * 0.5f, static_cast<float>(engine::Screen::height()) * 0.5f);

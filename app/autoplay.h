@@ -6,13 +6,15 @@
 // is over, each tap after a short pause. Nothing it does reaches the game by another road, so a bot
 // run goes down the same input path as a player's finger.
 //
-// How it steers: every frame it tries a fan of sideways positions for the steering target, runs
-// the character's own turning rule forward from where it is for a couple of seconds, and scores
-// what each path runs into: gates by their signed amount, enemies it can beat by the strength they
-// give, enemies it cannot beat and holes in the track as losses, enemies whose strength is not
-// shown yet as a risk that depends on whether it could still swerve once their label shows. It
-// then drags the finger toward the best position. It cannot see the steering target, so it keeps
-// its own estimate from its drags and resets it from where the character settles.
+// How it steers: a few times a second, and at once when what lies ahead changes (a gate or enemy
+// comes into view, a label shows), it tries a fan of sideways positions for the steering target,
+// runs the character's own turning rule forward from where it is for a couple of seconds, and
+// scores what each path runs into: gates by their signed amount, enemies it can beat by the
+// strength they give, enemies it cannot beat and holes in the track as losses, enemies whose
+// strength is not shown yet as a risk that depends on whether it could still swerve once their
+// label shows. Each frame it drags the finger toward the best position of the standing plan. It
+// cannot see the steering target, so it keeps its own estimate from its drags and resets it from
+// where the character settles.
 //
 // Its pauses and tremble come from its own generator, seeded from the run's seed: the game's random
 // draws are the same with or without the bot, and a seeded run repeats exactly.
