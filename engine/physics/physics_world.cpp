@@ -73,12 +73,63 @@ struct PhysicsWorld::Filter : btOverlapFilterCallback {
   }
 };
 
+// Bullet restarts a body's count towards sleep at any step in which it moves faster than its
+// sleeping thresholds. A ragdoll lying on the ground then never sleeps: every half second or so a
+// contact point coming back or a joint settling nudges a part for a step, and the whole ragdoll
+// (one island) stays awake with it, costing the solver for the rest of the level. Here a dynamic
+// body's speeds are smoothed over a tenth of a second before they are held against the
+// thresholds, so such a nudge does not count, while a slow slide or roll, which lasts, still
+// keeps the body awake. The rest is Bullet's own pass.
+struct PhysicsWorld::Dynamics : btDiscreteDynamicsWorld {
+  static constexpr btScalar kRestSmoothing = 0.1f;  // seconds
+
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void updateActivationState(btScalar timeStep) override {
+    const btScalar blend = std::min<btScalar>(1, timeStep / kRestSmoothing);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body) continue;
+      const int state = body->getActivationState();
+      if (state != ISLAND_SLEEPING && state != DISABLE_DEACTIVATION) {
+        btScalar speed = body->getLinearVelocity().length();
+        btScalar spin = body->getAngularVelocity().length();
+        const Proxy* p = proxyOf(body);
+        if (p && p->body && !body->isStaticOrKinematicObject()) {
+          RigidBody& b = *p->body;
+          speed = b.restSpeed_ += (speed - b.restSpeed_) * blend;
+          spin = b.restSpin_ += (spin - b.restSpin_) * blend;
+        }
+        if (speed < body->getLinearSleepingThreshold() && spin < body->getAngularSleepingThreshold()) {
+          body->setDeactivationTime(body->getDeactivationTime() + timeStep);
+        } else {
+          body->setDeactivationTime(0);
+          body->setActivationState(0);
+        }
+      }
+      if (body->wantsSleeping()) {
+        if (body->isStaticOrKinematicObject()) {
+          body->setActivationState(ISLAND_SLEEPING);
+        } else {
+          if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+          if (body->getActivationState() == ISLAND_SLEEPING) {
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            body->setLinearVelocity(btVector3(0, 0, 0));
+          }
+        }
+      } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+        body->setActivationState(ACTIVE_TAG);
+      }
+    }
+  }
+};
+
 struct PhysicsWorld::Bullet {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Dynamics world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
 };
 
@@ -206,6 +257,7 @@ void PhysicsWorld::bodyActivated(RigidBody& b) {
   b.body_->setLinearVelocity(btVector3(0, 0, 0));
   b.body_->setAngularVelocity(btVector3(0, 0, 0));
   b.body_->clearForces();
+  b.restSpeed_ = b.restSpin_ = 0;
   queue(b);
 }
 
@@ -465,6 +517,7 @@ void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.clearForces();
+    b.restSpeed_ = b.restSpin_ = 0;
   }
   rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
   rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));

@@ -117,6 +117,7 @@ class PhysicsWorld : public EngineService {
   friend class CharacterMover;
   friend class Joint;
   struct Bullet;
+  struct Dynamics;
   struct Filter;
   struct Pair;
   struct Event;

@@ -119,6 +119,7 @@ class RigidBody : public Component {
   physics_detail::Proxy proxy_;
   Mat4 synced_{0.0f};
   Vec3 preStepVelocity_{0.0f};
+  float restSpeed_ = 0, restSpin_ = 0;  // smoothed speeds, for when it may sleep
   int listIndex_ = -1;  // in the world's list of bodies, or of those out of the simulation
   int offsetColliders_ = 0;  // colliders on objects below the body's, whose offsets are checked each step
   int layer_ = -1;
