@@ -35,7 +35,9 @@ Asset& Assets::get(const std::string& name) {
       for (auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
         const std::string stem = entry.path().stem().string();
-        const std::string rel = std::filesystem::relative(entry.path(), content::root()).generic_string();
+        // The walk starts below the root, so the relative path is plain text work: relative()
+        // would resolve every component on disk, once per asset file, at start-up.
+        const std::string rel = entry.path().lexically_relative(content::root()).generic_string();
         if (auto [it, fresh] = files_.emplace(stem, rel); !fresh)
           throw ContentError("content/" + rel, "", "an asset named \"" + stem + "\" exists already in content/" + it->second);
       }
