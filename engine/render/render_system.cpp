@@ -17,6 +17,11 @@ namespace engine {
 
 namespace {
 
+// Meshes up to this size are merged per material for the frame, where at least kMinMerged of a
+// material are in view.
+constexpr size_t kSmallVertices = 64;
+constexpr size_t kMinMerged = 8;
+
 template <class T>
 void addTo(std::vector<T*>& list, T& item, int& slot) {
   if (slot >= 0) return;
@@ -230,13 +235,21 @@ void RenderSystem::gather(const FrameSetup& frame) {
   transparent_.clear();
   frustumPlanes(frame.viewProjection, frustum_);
 
+  small_.clear();
   for (MeshRenderer* r : meshRenderers_) {
     if (r->isBatched() || !r->mesh) continue;
     const Mat4& model = r->transform().localToWorld();
     const Bounds b = r->mesh->bounds().transformed(model);
     if (!insideFrustum(frustum_, b)) continue;
-    push(r->mesh.get(), r->material(), model, b, frame, &r->object());
+    const Mesh& mesh = *r->mesh;
+    const Material* material = r->material() ? r->material() : &Material::defaultMaterial();
+    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty()) {
+      small_.push_back({r, material, b, -(frame.view * Vec4(b.center(), 1.0f)).z});
+      continue;
+    }
+    push(r->mesh.get(), material, model, b, frame, &r->object());
   }
+  mergeSmall(frame);
 
   // Batches: one draw while every member shows, otherwise the runs between the hidden ones and
   // the ones out of view. A run's own bounds place it for sorting.
@@ -302,6 +315,68 @@ RenderSystem::SkinnedForms* RenderSystem::formsOf(const SkinnedMeshRenderer& r) 
     forms.full = std::move(m);
   }
   return &forms;
+}
+
+void RenderSystem::mergeSmall(const FrameSetup& frame) {
+  // A mesh of a few dozen vertices costs the rasteriser more in per-draw work than in vertices,
+  // so where many share a material they are put into world space on the CPU and drawn as one,
+  // nearest first (the order a draw of their own would have had). A few are left alone: then the
+  // merge buys little, and they keep their own draws for tools and tests.
+  std::sort(small_.begin(), small_.end(), [](const SmallItem& a, const SmallItem& b) {
+    if (a.material != b.material) return a.material->id() < b.material->id();
+    return a.depth < b.depth;
+  });
+  size_t slot = 0;
+  for (size_t first = 0; first < small_.size();) {
+    size_t end = first;
+    while (end < small_.size() && small_[end].material == small_[first].material) ++end;
+    if (end - first < kMinMerged) {
+      for (size_t i = first; i < end; ++i) {
+        const MeshRenderer& r = *small_[i].renderer;
+        push(r.mesh.get(), small_[i].material, r.transform().localToWorld(), small_[i].bounds, frame, &r.object());
+      }
+      first = end;
+      continue;
+    }
+    if (slot == merged_.size()) merged_.push_back(std::make_unique<Merged>());
+    Merged& m = *merged_[slot++];
+    Mesh& out = m.mesh;
+    if (m.material != small_[first].material) {
+      m.material = small_[first].material;
+      out.name = "merged " + m.material->assetName();
+    }
+    out.positions.clear();
+    out.normals.clear();
+    out.colors.clear();
+    out.uvs.clear();
+    out.indices.clear();
+    Bounds bounds = small_[first].bounds;
+    for (size_t i = first; i < end; ++i) {
+      const Mesh& src = *small_[i].renderer->mesh;
+      const Mat4& model = small_[i].renderer->transform().localToWorld();
+      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+      const auto base = static_cast<uint32_t>(out.positions.size());
+      for (size_t v = 0; v < src.vertexCount(); ++v) {
+        out.positions.push_back(Vec3(model * Vec4(src.positions[v], 1.0f)));
+        const Vec3 n = v < src.normals.size() ? normalMatrix * src.normals[v] : Vec3(0, 1, 0);
+        out.normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : Vec3(0, 1, 0));
+        out.colors.push_back(v < src.colors.size() ? src.colors[v] : Color::white());
+        out.uvs.push_back(v < src.uvs.size() ? src.uvs[v] : Vec2(0.0f));
+      }
+      // A mirroring scale turns the winding over; put it back.
+      const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+      for (size_t k = 0; k + 2 < src.indices.size(); k += 3) {
+        out.indices.push_back(base + src.indices[k]);
+        out.indices.push_back(base + src.indices[mirrored ? k + 2 : k + 1]);
+        out.indices.push_back(base + src.indices[mirrored ? k + 1 : k + 2]);
+      }
+      bounds.encapsulate(small_[i].bounds.min);
+      bounds.encapsulate(small_[i].bounds.max);
+    }
+    out.changed();
+    push(&out, m.material, Mat4(1.0f), bounds, frame, nullptr);
+    first = end;
+  }
 }
 
 const Mesh* RenderSystem::formFor(SkinnedForms& forms, const Mat4& model, const Bounds& worldBounds, const FrameSetup& frame) {
@@ -537,6 +612,8 @@ void RenderSystem::shutdown() {
   shadows_.clear();
   lights_.clear();
   batches_.clear();
+  small_.clear();
+  merged_.clear();
   opaque_.clear();
   transparent_.clear();
   camera_.reset();

@@ -90,6 +90,7 @@ class RenderSystem : public EngineService {
   void gather(const FrameSetup& frame);
   void gatherSkinned(const FrameSetup& frame);
   void gatherShadows(const FrameSetup& frame);
+  void mergeSmall(const FrameSetup& frame);
   void finishFrame();
   void sweepBatches();
   void dropBatch(size_t index);
@@ -114,6 +115,21 @@ class RenderSystem : public EngineService {
 
   std::vector<DrawItem> opaque_, transparent_;
   Vec4 frustum_[6];
+
+  // Small opaque meshes that move (gate posts, plates), merged per material for the frame: see
+  // mergeSmall. The meshes are kept from frame to frame so their buffers are reused.
+  struct SmallItem {
+    const MeshRenderer* renderer;
+    const Material* material;
+    Bounds bounds;
+    float depth;
+  };
+  struct Merged {
+    const Material* material = nullptr;
+    Mesh mesh;
+  };
+  std::vector<SmallItem> small_;
+  std::vector<std::unique_ptr<Merged>> merged_;
 
   // Skinned meshes in the renderer's form, made once per mesh; skinned meshes live as long as the
   // models they come from (until exit), so the address is a fair key.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <stdexcept>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,45 @@ TEST(RenderOrder, OpaqueByMaterialFrontToBackThenTransparentBackToFrontThenUi) {
   std::vector<std::string> expected = opaque;
   for (const char* s : {"Glass-far", "Glass-near", "ui"}) expected.push_back(s);
   EXPECT_EQ(order, expected);
+}
+
+TEST(RenderOrder, ManySmallMovingMeshesOfAnOpaqueMaterialGoOutAsOneDrawThatFollowsThem) {
+  RenderWorld w;
+  Material stone, gold, glass;
+  glass.transparent = true;
+  std::vector<SceneObject*> stones;
+  for (int i = 0; i < 10; ++i) stones.push_back(&w.box("Stone" + std::to_string(i), {float(i % 3) - 1, 0, float(i) * 2}, &stone));
+  stones[3]->transform().setLocalScale({-1, 1, 1});  // mirrored: its winding must come out right
+  for (int i = 0; i < 3; ++i) w.box("Gold" + std::to_string(i), {0, 1, float(i) * 3}, &gold);
+  for (int i = 0; i < 10; ++i) w.box("Glass" + std::to_string(i), {0, 2, float(i)}, &glass);
+
+  w.frame();
+  std::vector<std::string> drawn;
+  for (auto& e : w.rec->entries) drawn.push_back(e.what + ":" + std::to_string(e.indexCount));
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "batch:360"), 1) << "the ten stones, as one";
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const std::string& d) { return d.rfind("Gold", 0) == 0; }), 3) << "too few to merge";
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const std::string& d) { return d.rfind("Glass", 0) == 0; }), 10)
+      << "transparent ones keep their own back-to-front places";
+  EXPECT_EQ(RenderSystem::of(w.world).lastFrameStats().triangles, 23 * 12);
+
+  const auto merged = [&]() -> const Mesh& {
+    for (const DrawItem& item : RenderSystem::of(w.world).lastOpaque())
+      if (!item.source) return *item.mesh;
+    throw std::runtime_error("no merged draw");
+  };
+  const Mesh& first = merged();
+  // The mirrored stone's first triangle faces the same way as a plain stone's.
+  auto normalOf = [&](size_t triangle) {
+    const Vec3 a = first.positions[first.indices[triangle * 3]], b = first.positions[first.indices[triangle * 3 + 1]],
+               c = first.positions[first.indices[triangle * 3 + 2]];
+    return glm::normalize(glm::cross(b - a, c - a));
+  };
+  for (size_t box = 0; box < 10; ++box) EXPECT_NEAR(glm::dot(normalOf(box * 12), normalOf(0)), 1.0f, 1e-4f) << box;
+
+  // They move, and the draw follows them the next frame.
+  stones[9]->transform().setPosition({0, 0, 60});
+  w.frame();
+  EXPECT_NEAR(merged().bounds().max.z, 60.5f, 1e-4f);
 }
 
 TEST(RenderSystem, NullRendererDrawsAndCountsNothing) {
