@@ -71,6 +71,7 @@ class Collider : public Component {
   Vec3 shapeScale_{0.0f};  // the scale shape_ was built for
   Vec3 offsetPosition_{0.0f};  // pose in the body's frame (compound children and body triggers)
   Quat offsetRotation_{1, 0, 0, 0};
+  Mat4 chain_{0.0f};  // the local poses from the body down to this object, when the offset was taken
   int layer_ = -1;
   uint32_t matrixVersion_ = 0;
   Placement placement_ = Placement::None;

@@ -330,6 +330,25 @@ void PhysicsWorld::computeOffset(Collider& c, RigidBody& b) {
   const Quat inv = glm::inverse(b.transform().rotation());
   c.offsetPosition_ = inv * (c.transform().transformPoint(c.center_) - b.transform().position());
   c.offsetRotation_ = inv * c.transform().rotation();
+  c.chain_ = chainBetween(c, b);
+}
+
+Mat4 PhysicsWorld::chainBetween(const Collider& c, const RigidBody& b) {
+  Mat4 m(1.0f);
+  for (const Transform* t = &c.transform(); t && t != &b.transform(); t = t->parent())
+    m = glm::translate(Mat4(1.0f), t->localPosition()) * glm::mat4_cast(t->localRotation()) * glm::scale(Mat4(1.0f), t->localScale()) * m;
+  return m;
+}
+
+bool PhysicsWorld::offsetMoved(Collider& c, RigidBody& b) {
+  // Where a collider sits in its body's frame depends only on the local poses between the two (a
+  // change of scale rebuilds the collider anyway). Worked out from world poses instead, the offset
+  // of a resting glove would change in its last bits at every step its forearm is written back.
+  if (chainBetween(c, b) == c.chain_) return false;
+  const Vec3 p = c.offsetPosition_;
+  const Quat q = c.offsetRotation_;
+  computeOffset(c, b);
+  return p != c.offsetPosition_ || q != c.offsetRotation_;
 }
 
 void PhysicsWorld::placeCollider(Collider& c, RigidBody* body) {
@@ -918,10 +937,7 @@ void PhysicsWorld::syncBody(RigidBody& b) {
     bool changed = false;
     for (Collider* c : b.colliders_) {
       if (&c->object() == &b.object()) continue;
-      const Vec3 p = c->offsetPosition_;
-      const Quat q = c->offsetRotation_;
-      computeOffset(*c, b);
-      if (p != c->offsetPosition_ || q != c->offsetRotation_) {
+      if (offsetMoved(*c, b)) {
         b.compound_->updateChildTransform(c->childIndex_, toBt(c->offsetPosition_, c->offsetRotation_), false);
         changed = true;
       }
@@ -932,7 +948,7 @@ void PhysicsWorld::syncBody(RigidBody& b) {
     }
   }
   for (Collider* c : b.triggers_)
-    if (&c->object() != &b.object()) computeOffset(*c, b);
+    if (&c->object() != &b.object()) offsetMoved(*c, b);
 
   b.preStepVelocity_ = toGlm(rb.getLinearVelocity());
 }

@@ -159,6 +159,8 @@ class PhysicsWorld : public EngineService {
   void updateMass(RigidBody& b);
   void rebuildShape(Collider& c);
   void computeOffset(Collider& c, RigidBody& b);
+  static Mat4 chainBetween(const Collider& c, const RigidBody& b);
+  bool offsetMoved(Collider& c, RigidBody& b);  // brings the offset up to date
   void placeBodyTrigger(Collider& c);
   void buildJoint(Joint& j);
   void breakJoint(Joint& j);

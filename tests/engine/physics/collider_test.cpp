@@ -84,3 +84,31 @@ TEST(Colliders, BodiesFindTheNearestBodyAboveThemAndLetGoWhenItGoes) {
   EXPECT_EQ(shape.attachedBody(), &innerBody);
   EXPECT_EQ(innerBody.colliders().size(), 1u);
 }
+
+// A glove on a hand below an arm's body: the animation moves the hand, the collider follows it in
+// the body's compound; moving the arm itself carries the glove along.
+TEST(Colliders, ACollidersPlaceInItsBodyFollowsTheObjectsBetween) {
+  PhysicsScene s;
+  SceneObject& arm = s.t.make("arm");
+  auto& body = arm.addComponent<RigidBody>();
+  body.setIsKinematic(true);
+  SceneObject& hand = s.t.make("hand", &arm.transform());
+  SceneObject& glove = s.t.make("glove", &hand.transform());
+  glove.addComponent<SphereCollider>().setRadius(0.25f);
+  s.steps(1);
+  auto hitX = [&](float y) {
+    RaycastHit hit;
+    return s.physics.raycast(Vec3(-5, y, 0), Vec3(1, 0, 0), 20, kAllLayers, hit) ? hit.point.x : -100.0f;
+  };
+  EXPECT_NEAR(hitX(0), -0.25f, 1e-4f);
+  hand.transform().setLocalPosition(Vec3(1, 2, 0));
+  s.steps(1);
+  EXPECT_NEAR(hitX(2), 0.75f, 1e-4f) << "the hand moved";
+  EXPECT_EQ(hitX(0), -100.0f);
+  arm.transform().setPosition(Vec3(3, 0, 0));
+  s.steps(1);
+  EXPECT_NEAR(hitX(2), 3.75f, 1e-4f) << "the arm moved";
+  glove.transform().setLocalPosition(Vec3(0, 1, 0));
+  s.steps(1);
+  EXPECT_NEAR(hitX(3), 3.75f, 1e-4f) << "the glove moved on the hand";
+}
