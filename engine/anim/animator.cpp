@@ -296,9 +296,7 @@ void Animator::advance(float dt, std::vector<FiredEvent>& fired) {
   for (size_t i = 0; i < bones_.size(); ++i) {
     Transform* bone = bones_[i].get();
     if (!bone) continue;
-    bone->setLocalPosition(pose_[i].position);
-    bone->setLocalRotation(pose_[i].rotation);
-    bone->setLocalScale(pose_[i].scale);
+    bone->setLocalPose(pose_[i].position, pose_[i].rotation, pose_[i].scale);
   }
 }
 

@@ -29,6 +29,17 @@ void Transform::setLocalScale(const Vec3& s) {
   markDirty();
 }
 
+void Transform::setLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
+  const Quat n = glm::normalize(q);
+  // The cached world matrix is what the same local values would give again.
+  if (p == localPosition_ && n == localRotation_ && s == localScale_) return;
+  localPosition_ = p;
+  localRotation_ = n;
+  localScale_ = s;
+  dirty_ = false;
+  markDirty();
+}
+
 const Mat4& Transform::localToWorld() const {
   if (dirty_) {
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *

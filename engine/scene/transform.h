@@ -24,6 +24,9 @@ class Transform {
   void setLocalPosition(const Vec3& p);
   void setLocalRotation(const Quat& q);
   void setLocalScale(const Vec3& s);
+  // All three at once, as an animation pose is written: one walk of the subtree, and none when the
+  // pose is the one already held (a bone no clip moves, a held frame).
+  void setLocalPose(const Vec3& p, const Quat& q, const Vec3& s);
   Vec3 localEulerAngles() const { return toEulerDegrees(localRotation_); }
   void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(eulerDegrees(degrees)); }
 

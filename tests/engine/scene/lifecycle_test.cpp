@@ -165,6 +165,27 @@ TEST(Transform, WorldAndLocalFollowTheParentChain) {
   EXPECT_EQ(child.transform().siblingIndex(), 1);
 }
 
+// A pose written again unchanged keeps the cached world matrix; one that changes, or a parent that
+// moved in between, must still reach the bones below.
+TEST(Transform, LocalPoseWrittenAgainStillFollowsTheParentAndReachesTheChildren) {
+  TestWorld t;
+  auto& root = t.make("root");
+  auto& bone = t.make("bone", &root.transform());
+  auto& tip = t.make("tip", &bone.transform());
+  tip.transform().setLocalPosition({0, 0, 1});
+  const Quat turned = glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0));
+  bone.transform().setLocalPose({0, 1, 0}, turned * 2.0f, Vec3(1.0f));
+  EXPECT_NEAR(glm::length(bone.transform().localRotation() - turned), 0, 1e-6) << "kept at unit length";
+  EXPECT_NEAR(glm::length(tip.transform().position() - Vec3(1, 1, 0)), 0, 1e-5);
+
+  root.transform().setPosition({5, 0, 0});
+  bone.transform().setLocalPose({0, 1, 0}, turned * 2.0f, Vec3(1.0f));
+  EXPECT_NEAR(glm::length(tip.transform().position() - Vec3(6, 1, 0)), 0, 1e-5);
+
+  bone.transform().setLocalPose({0, 1, 0}, Quat(1, 0, 0, 0), Vec3(2.0f));
+  EXPECT_NEAR(glm::length(tip.transform().position() - Vec3(5, 1, 2)), 0, 1e-5);
+}
+
 TEST(Transform, EulerAnglesApplyZThenXThenY) {
   struct Case {
     Vec3 euler;
