@@ -52,11 +52,13 @@ mat4 joint(float index) {
 void main() {
   vec3 p = a_position;
   vec3 n = a_normal;
+#ifdef MORPHS
   for (int k = 0; k < u_morphCount; ++k) {
     int base = (u_morphIndex[k] * u_vertexCount + gl_VertexID) * 2;
     p += u_morphWeight[k] * texelFetch(u_morphs, base).xyz;
     n += u_morphWeight[k] * texelFetch(u_morphs, base + 1).xyz;
   }
+#endif
   vec4 local = vec4(p, 1.0);
   if (u_skinned != 0) {
     mat4 s = a_weights.x * joint(a_joints.x) + a_weights.y * joint(a_joints.y) + a_weights.z * joint(a_joints.z) + a_weights.w * joint(a_joints.w);
@@ -153,8 +155,15 @@ GLuint compile(GLenum type, const char* source) {
   return s;
 }
 
-GLuint link(const char* vs, const char* fs) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+// `defines` go in after the #version line that starts every source.
+GLuint link(const char* vs, const char* fs, const char* defines = "") {
+  auto withDefines = [&](const char* source) {
+    std::string text = source;
+    text.insert(text.find('\n') + 1, defines);
+    return text;
+  };
+  const std::string vsText = withDefines(vs), fsText = withDefines(fs);
+  GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str()), f = compile(GL_FRAGMENT_SHADER, fsText.c_str());
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -210,11 +219,21 @@ struct SkinVertex {
 
 struct GlRenderer::Impl {
   uint64_t epoch = 0;
-  GLuint meshProgram = 0, uiProgram = 0;
-  struct {
+  struct Uniforms {
     GLint model, viewProj, normalMatrix, skinned, jointBase, joints, morphCount, morphIndex, morphWeight, vertexCount, morphs;
     GLint color, vertexColors, unlit, gradient, gradientTex, lightDir, lightColor, ambient;
-  } u{};
+  };
+  // The mesh program without morph targets, and with them. A software rasteriser pays for the
+  // morph loop on every vertex even when it runs no times (about a fifth of level 10's frame), so
+  // only draws with weights set take the second.
+  struct MeshProgram {
+    GLuint id = 0;
+    Uniforms u{};
+  };
+  MeshProgram meshPrograms[2];
+  int currentProgram = 0;
+  const Uniforms* u = &meshPrograms[0].u;
+  GLuint uiProgram = 0;
   GLint uiScreen = -1, uiTex = -1;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   size_t uiVboBytes = 0, uiEboBytes = 0;
@@ -236,6 +255,7 @@ struct GlRenderer::Impl {
   GLuint gradient(const Material& m);
   void bindMaterial(const Material& m);
   void setPass(RenderPass pass);
+  void useMeshProgram(int index);
 };
 
 GlMesh& GlRenderer::Impl::upload(const Mesh& mesh) {
@@ -386,13 +406,21 @@ GLuint GlRenderer::Impl::gradient(const Material& m) {
 void GlRenderer::Impl::bindMaterial(const Material& m) {
   if (lastMaterial == &m) return;
   lastMaterial = &m;
-  glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-  glUniform1i(u.vertexColors, m.vertexColors ? 1 : 0);
-  glUniform1i(u.unlit, m.unlit ? 1 : 0);
+  glUniform4f(u->color, m.color.r, m.color.g, m.color.b, m.color.a);
+  glUniform1i(u->vertexColors, m.vertexColors ? 1 : 0);
+  glUniform1i(u->unlit, m.unlit ? 1 : 0);
   const bool hasGradient = !m.gradient.empty();
-  glUniform1i(u.gradient, hasGradient ? 1 : 0);
+  glUniform1i(u->gradient, hasGradient ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, hasGradient ? gradient(m) : whiteTexture);
+}
+
+void GlRenderer::Impl::useMeshProgram(int index) {
+  currentProgram = index;
+  u = &meshPrograms[index].u;
+  glUseProgram(meshPrograms[index].id);
+  // Material uniforms are the program's own: the other one's may be stale.
+  lastMaterial = nullptr;
 }
 
 void GlRenderer::Impl::setPass(RenderPass pass) {
@@ -418,32 +446,36 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   gLiveEpoch = d.epoch;
   if (const GLubyte* r = glGetString(GL_RENDERER)) name_ = reinterpret_cast<const char*>(r);
 
-  d.meshProgram = link(kMeshVertex, kMeshFragment);
+  d.meshPrograms[0].id = link(kMeshVertex, kMeshFragment);
+  d.meshPrograms[1].id = link(kMeshVertex, kMeshFragment, "#define MORPHS 1\n");
   d.uiProgram = link(kUiVertex, kUiFragment);
-  const GLuint p = d.meshProgram;
-  d.u.model = glGetUniformLocation(p, "u_model");
-  d.u.viewProj = glGetUniformLocation(p, "u_viewProj");
-  d.u.normalMatrix = glGetUniformLocation(p, "u_normalMatrix");
-  d.u.skinned = glGetUniformLocation(p, "u_skinned");
-  d.u.jointBase = glGetUniformLocation(p, "u_jointBase");
-  d.u.joints = glGetUniformLocation(p, "u_joints");
-  d.u.morphCount = glGetUniformLocation(p, "u_morphCount");
-  d.u.morphIndex = glGetUniformLocation(p, "u_morphIndex");
-  d.u.morphWeight = glGetUniformLocation(p, "u_morphWeight");
-  d.u.vertexCount = glGetUniformLocation(p, "u_vertexCount");
-  d.u.morphs = glGetUniformLocation(p, "u_morphs");
-  d.u.color = glGetUniformLocation(p, "u_color");
-  d.u.vertexColors = glGetUniformLocation(p, "u_vertexColors");
-  d.u.unlit = glGetUniformLocation(p, "u_unlit");
-  d.u.gradient = glGetUniformLocation(p, "u_gradient");
-  d.u.gradientTex = glGetUniformLocation(p, "u_gradientTex");
-  d.u.lightDir = glGetUniformLocation(p, "u_lightDir");
-  d.u.lightColor = glGetUniformLocation(p, "u_lightColor");
-  d.u.ambient = glGetUniformLocation(p, "u_ambient");
-  glUseProgram(p);
-  glUniform1i(d.u.gradientTex, 0);
-  glUniform1i(d.u.joints, 1);
-  glUniform1i(d.u.morphs, 2);
+  for (Impl::MeshProgram& mp : d.meshPrograms) {
+    const GLuint p = mp.id;
+    Impl::Uniforms& u = mp.u;
+    u.model = glGetUniformLocation(p, "u_model");
+    u.viewProj = glGetUniformLocation(p, "u_viewProj");
+    u.normalMatrix = glGetUniformLocation(p, "u_normalMatrix");
+    u.skinned = glGetUniformLocation(p, "u_skinned");
+    u.jointBase = glGetUniformLocation(p, "u_jointBase");
+    u.joints = glGetUniformLocation(p, "u_joints");
+    u.morphCount = glGetUniformLocation(p, "u_morphCount");
+    u.morphIndex = glGetUniformLocation(p, "u_morphIndex");
+    u.morphWeight = glGetUniformLocation(p, "u_morphWeight");
+    u.vertexCount = glGetUniformLocation(p, "u_vertexCount");
+    u.morphs = glGetUniformLocation(p, "u_morphs");
+    u.color = glGetUniformLocation(p, "u_color");
+    u.vertexColors = glGetUniformLocation(p, "u_vertexColors");
+    u.unlit = glGetUniformLocation(p, "u_unlit");
+    u.gradient = glGetUniformLocation(p, "u_gradient");
+    u.gradientTex = glGetUniformLocation(p, "u_gradientTex");
+    u.lightDir = glGetUniformLocation(p, "u_lightDir");
+    u.lightColor = glGetUniformLocation(p, "u_lightColor");
+    u.ambient = glGetUniformLocation(p, "u_ambient");
+    glUseProgram(p);
+    glUniform1i(u.gradientTex, 0);
+    glUniform1i(u.joints, 1);
+    glUniform1i(u.morphs, 2);
+  }
   d.uiScreen = glGetUniformLocation(d.uiProgram, "u_screen");
   d.uiTex = glGetUniformLocation(d.uiProgram, "u_tex");
   glUseProgram(d.uiProgram);
@@ -496,7 +528,7 @@ void glContextLost() { gLiveEpoch = 0; }
 GlRenderer::~GlRenderer() {
   Impl& d = *impl_;
   if (gLiveEpoch == d.epoch) {
-    glDeleteProgram(d.meshProgram);
+    for (const Impl::MeshProgram& mp : d.meshPrograms) glDeleteProgram(mp.id);
     glDeleteProgram(d.uiProgram);
     glDeleteVertexArrays(1, &d.uiVao);
     GLuint buffers[] = {d.uiVbo, d.uiEbo, d.jointBuffer, d.emptyBuffer};
@@ -530,11 +562,14 @@ void GlRenderer::beginFrame(const FrameSetup& frame) {
   glDisable(GL_BLEND);
   d.lastPass = RenderPass::Opaque;
 
-  glUseProgram(d.meshProgram);
-  glUniformMatrix4fv(d.u.viewProj, 1, GL_FALSE, &frame.viewProjection[0][0]);
-  glUniform3f(d.u.lightDir, frame.lightDirection.x, frame.lightDirection.y, frame.lightDirection.z);
-  glUniform3f(d.u.lightColor, frame.lightColor.r, frame.lightColor.g, frame.lightColor.b);
-  glUniform3f(d.u.ambient, frame.ambient.r, frame.ambient.g, frame.ambient.b);
+  for (const Impl::MeshProgram& mp : d.meshPrograms) {
+    glUseProgram(mp.id);
+    glUniformMatrix4fv(mp.u.viewProj, 1, GL_FALSE, &frame.viewProjection[0][0]);
+    glUniform3f(mp.u.lightDir, frame.lightDirection.x, frame.lightDirection.y, frame.lightDirection.z);
+    glUniform3f(mp.u.lightColor, frame.lightColor.r, frame.lightColor.g, frame.lightColor.b);
+    glUniform3f(mp.u.ambient, frame.ambient.r, frame.ambient.g, frame.ambient.b);
+  }
+  d.useMeshProgram(0);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_BUFFER, d.jointTexture);
   glActiveTexture(GL_TEXTURE2);
@@ -547,15 +582,28 @@ void GlRenderer::draw(const DrawItem& item) {
   if (!item.mesh || item.indexCount == 0) return;
   const Mesh& mesh = *item.mesh;
   GlMesh& gm = d.upload(mesh);
+  const SkinPose* skin = item.skin;
+  // Weights first: they pick the program.
+  GLint morphIndex[kMaxMorphs];
+  GLfloat morphWeight[kMaxMorphs];
+  int morphs = 0;
+  if (skin && gm.morphTexture)
+    for (int k = 0; k < skin->morphCount && morphs < kMaxMorphs; ++k)
+      if (skin->morphWeights[k] != 0) {
+        morphIndex[morphs] = k;
+        morphWeight[morphs] = skin->morphWeights[k];
+        ++morphs;
+      }
+  const int program = morphs ? 1 : 0;
+  if (program != d.currentProgram) d.useMeshProgram(program);
   d.setPass(item.pass);
   d.bindMaterial(*item.material);
-  glUniformMatrix4fv(d.u.model, 1, GL_FALSE, &item.model[0][0]);
+  glUniformMatrix4fv(d.u->model, 1, GL_FALSE, &item.model[0][0]);
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-  glUniformMatrix3fv(d.u.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+  glUniformMatrix3fv(d.u->normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
 
-  const SkinPose* skin = item.skin;
   const bool skinned = skin && skin->jointCount > 0 && mesh.isSkinned();
-  glUniform1i(d.u.skinned, skinned ? 1 : 0);
+  glUniform1i(d.u->skinned, skinned ? 1 : 0);
   if (skinned) {
     const auto count = static_cast<size_t>(skin->jointCount);
     if (d.jointUsed + count > d.jointCapacity) {
@@ -567,29 +615,18 @@ void GlRenderer::draw(const DrawItem& item) {
     }
     glBindBuffer(GL_TEXTURE_BUFFER, d.jointBuffer);
     glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(d.jointUsed * sizeof(Mat4)), static_cast<GLsizeiptr>(count * sizeof(Mat4)), skin->joints);
-    glUniform1i(d.u.jointBase, static_cast<GLint>(d.jointUsed));
+    glUniform1i(d.u->jointBase, static_cast<GLint>(d.jointUsed));
     d.jointUsed += count;
   }
-  int morphs = 0;
-  if (skin && gm.morphTexture) {
-    GLint index[kMaxMorphs];
-    GLfloat weight[kMaxMorphs];
-    for (int k = 0; k < skin->morphCount && morphs < kMaxMorphs; ++k)
-      if (skin->morphWeights[k] != 0) {
-        index[morphs] = k;
-        weight[morphs] = skin->morphWeights[k];
-        ++morphs;
-      }
-    if (morphs) {
-      glUniform1iv(d.u.morphIndex, morphs, index);
-      glUniform1fv(d.u.morphWeight, morphs, weight);
-      glUniform1i(d.u.vertexCount, static_cast<GLint>(mesh.vertexCount()));
-      glActiveTexture(GL_TEXTURE2);
-      glBindTexture(GL_TEXTURE_BUFFER, gm.morphTexture);
-      glActiveTexture(GL_TEXTURE0);
-    }
+  if (morphs) {
+    glUniform1iv(d.u->morphIndex, morphs, morphIndex);
+    glUniform1fv(d.u->morphWeight, morphs, morphWeight);
+    glUniform1i(d.u->vertexCount, static_cast<GLint>(mesh.vertexCount()));
+    glUniform1i(d.u->morphCount, morphs);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_BUFFER, gm.morphTexture);
+    glActiveTexture(GL_TEXTURE0);
   }
-  glUniform1i(d.u.morphCount, morphs);
 
   glBindVertexArray(gm.vao);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
@@ -621,7 +658,7 @@ void GlRenderer::drawUi(const ui::UiDrawList& list) {
   glBindVertexArray(0);
   // Back to the mesh state for anything drawn after.
   glEnable(GL_DEPTH_TEST);
-  glUseProgram(d.meshProgram);
+  glUseProgram(d.meshPrograms[d.currentProgram].id);
   d.lastPass = RenderPass::Transparent;
   d.lastMaterial = nullptr;
 }
