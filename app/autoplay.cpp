@@ -453,14 +453,21 @@ class GroundMap {
       engine::RaycastHit hit;
       if (!physics_->raycast(origin, Vec3(0, -1, 0), 10.0f, ~0u, hit)) return {};
       if (!hit.collider) return {};
-      const engine::SceneObject& o = hit.collider->object();
-      if (o.getComponentInParent<game::PlayerController>() || o.getComponentInParent<game::Enemy>()) {
+      if (onACharacter(hit.collider->object())) {
         origin.y = hit.point.y - 0.01f;
         continue;
       }
       return {true, hit.point.y, hit.normal.y};
     }
     return {};
+  }
+
+  // The player or an enemy at or above the object: one walk up for both.
+  static bool onACharacter(const engine::SceneObject& o) {
+    for (const engine::Transform* t = &o.transform(); t; t = t->parent())
+      for (const auto& c : t->object().components())
+        if (dynamic_cast<const game::PlayerController*>(c.get()) || dynamic_cast<const game::Enemy*>(c.get())) return true;
+    return false;
   }
 
   std::vector<Row> rows_;
