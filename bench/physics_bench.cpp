@@ -1,4 +1,5 @@
-// Physics: one step of 200 boxes resting on a floor, and the trigger/contact report on its own.
+// Physics: one step of 200 boxes resting on a floor, and the trigger/contact report on its own;
+// a step with 200 animated bodies in or out of the simulation; a ground probe ray cast.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -110,5 +111,44 @@ void BM_ContactReport_200BeginOrEnd(benchmark::State& state) {
   report(state, s.physics);
 }
 BENCHMARK(BM_ContactReport_200BeginOrEnd)->Unit(benchmark::kMicrosecond);
+
+// Standing enemies' ragdolls: 200 bodies the animation moves every step, kinematic in the world
+// (range 1) or out of the simulation (range 0), beside the 200 resting boxes.
+void BM_PhysicsStep_200AnimatedBodies(benchmark::State& state) {
+  const bool simulated = state.range(0) != 0;
+  BoxScene s(false, true);
+  std::vector<SceneObject*> bones;
+  for (int i = 0; i < kBoxes; ++i) {
+    SceneObject& o = s.scene.createObject("bone");
+    o.transform().setPosition(Vec3((i % 20) * 1.5f - 15, 3, (i / 20) * 1.5f - 7.5f));
+    auto& body = o.addComponent<RigidBody>();
+    body.setIsKinematic(true);
+    body.setSimulated(simulated);
+    bones.push_back(&o);
+  }
+  s.settle();
+  float phase = 0;
+  for (auto _ : state) {
+    phase += kStep;
+    for (SceneObject* o : bones) o->transform().setLocalRotation(glm::angleAxis(phase, Vec3(0, 1, 0)));
+    s.physics.physicsStage(kStep);
+  }
+  report(state, s.physics);
+}
+BENCHMARK(BM_PhysicsStep_200AnimatedBodies)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The bot's ground probe: a ray straight down onto the floor among the 200 resting boxes.
+void BM_Raycast_GroundProbe(benchmark::State& state) {
+  BoxScene s(false, true);
+  s.settle();
+  int i = 0;
+  for (auto _ : state) {
+    RaycastHit hit;
+    const Vec3 from(float(i % 40) * 0.75f - 15, 4, float(i / 40 % 20) * 0.75f - 7.5f);
+    benchmark::DoNotOptimize(s.physics.raycast(from, Vec3(0, -1, 0), 10, kAllLayers, hit));
+    ++i;
+  }
+}
+BENCHMARK(BM_Raycast_GroundProbe);
 
 }  // namespace
