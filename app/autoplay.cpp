@@ -429,6 +429,11 @@ class GroundMap {
         if (const Row& r = rows_[row]; (r.known >> col) & 1) return r.cells[col];
       return learnCell(world, ix, iz, col, row);
     }
+    return spilled(world, ix, iz);
+  }
+
+  // A cell outside the rows.
+  [[gnu::noinline]] const Sample& spilled(engine::World& world, int64_t ix, int64_t iz) {
     const int64_t key = (ix << 32) ^ (iz & 0xffffffff);
     auto it = spill_.find(key);
     if (it == spill_.end()) it = spill_.emplace(key, probe(world, centre(ix, kCellX), centre(iz, kCellZ))).first;
@@ -436,7 +441,7 @@ class GroundMap {
   }
 
   // A cell of the rows met for the first time.
-  const Sample& learnCell(engine::World& world, int64_t ix, int64_t iz, uint64_t col, uint64_t row) {
+  [[gnu::noinline]] const Sample& learnCell(engine::World& world, int64_t ix, int64_t iz, uint64_t col, uint64_t row) {
     if (row >= rows_.size()) rows_.resize(row + 1);
     Row& r = rows_[row];
     r.known |= uint64_t{1} << col;
