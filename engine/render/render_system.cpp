@@ -358,7 +358,8 @@ void RenderSystem::mergeSmall(const FrameSetup& frame) {
       const auto base = static_cast<uint32_t>(out.positions.size());
       for (size_t v = 0; v < src.vertexCount(); ++v) {
         out.positions.push_back(Vec3(model * Vec4(src.positions[v], 1.0f)));
-        const Vec3 n = v < src.normals.size() ? normalMatrix * src.normals[v] : Vec3(0, 1, 0);
+        // As the renderer would read it: a missing normal is up, in the mesh's own space.
+        const Vec3 n = normalMatrix * (v < src.normals.size() ? src.normals[v] : Vec3(0, 1, 0));
         out.normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : Vec3(0, 1, 0));
         out.colors.push_back(v < src.colors.size() ? src.colors[v] : Color::white());
         out.uvs.push_back(v < src.uvs.size() ? src.uvs[v] : Vec2(0.0f));

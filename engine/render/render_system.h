@@ -7,6 +7,11 @@
 //   3. the UI: world-space canvases, then screen-space ones, then immediate labels.
 // Steps 1 and 2 and the retained UI are drawn in the render stage; immediate labels are drawn and
 // the frame closed at the end of the frame, after every immediateUi hook ran.
+//
+// Nothing is submitted whose world bounds miss the camera's view: mesh renderers, static batch
+// members (a batch draws the runs in view), skinned characters (by a bound that covers their
+// bones), emitters and shadow discs. What is left is made cheap to draw: many small opaque meshes
+// of one material go out as one merged draw, and characters small on screen use a clustered form.
 #include <memory>
 #include <string>
 #include <unordered_map>
