@@ -1,8 +1,9 @@
 // Frames of a level in play, headless, in process and without the bot: the game's level 1 after
 // the tap to start, the runner going straight down the track through gates and fights for ten
 // seconds of play. Each iteration is one world step at 60 Hz. This is what the program's headless
-// autoplay figure costs less the bot (which plans its steering by simulating paths every frame),
-// and it counts the frame's allocations, which the engine's own per-frame path should not add to.
+// autoplay figure costs less the bot (which plans its steering by simulating paths a few times a
+// second), and it counts the frame's allocations, which the engine's own per-frame path should not
+// add to.
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
