@@ -97,3 +97,39 @@ TEST(OutOfTheSimulation, JointsFollowTheirBodiesOutAndBackIn) {
   s.steps(100);
   EXPECT_LT(glm::length(head.transform().transformPoint(Vec3(0, -0.2f, 0)) - torso.transform().transformPoint(Vec3(0, 0.3f, 0))), 0.05f);
 }
+
+// A body out of the simulation may be switched off, come back, or go for good with its joint and
+// its trigger, and stays out until it is put back.
+TEST(OutOfTheSimulation, SurvivesDeactivationAndDestruction) {
+  PhysicsScene s;
+  s.floor();
+  SceneObject& crate = s.bodyBox("crate", Vec3(0, 2, 0));
+  SceneObject& lid = s.bodyBox("lid", Vec3(0, 3, 0), Vec3(1, 0.2f, 1));
+  auto& hinge = lid.addComponent<HingeJoint>();
+  hinge.setConnectedBody(crate.getComponent<RigidBody>());
+  SceneObject& sensor = s.t.make("sensor", &crate.transform());
+  auto& sphere = sensor.addComponent<SphereCollider>();
+  sphere.setIsTrigger(true);
+  auto& body = *crate.getComponent<RigidBody>();
+  s.steps(1);
+  const float y = crate.transform().position().y;
+  body.setSimulated(false);
+  crate.setActive(false);
+  s.steps(1);
+  crate.setActive(true);
+  s.steps(5);
+  EXPECT_FALSE(body.isSimulated());
+  EXPECT_EQ(s.physics.stats().bodiesOut, 1);
+  EXPECT_EQ(crate.transform().position().y, y);
+  EXPECT_FALSE(hinge.isBuilt());
+  destroyNow(lid);
+  s.steps(1);
+  body.setSimulated(true);
+  s.steps(100);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02f);
+  body.setSimulated(false);
+  destroyNow(crate);
+  s.steps(1);
+  EXPECT_EQ(s.physics.stats().bodiesOut, 0);
+  EXPECT_EQ(s.physics.stats().bodies, 0);
+}
