@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <filesystem>
+#include <string>
 
 #include <stb/stb_image.h>
 
@@ -126,6 +129,27 @@ TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
       if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) ++elsewhere;
     }
   EXPECT_EQ(elsewhere, 0);
+}
+
+// EGL gives every context the same surfaceless display; the benchmarks keep two contexts until
+// exit, and ending the first once took the display from under the second.
+TEST(OffscreenContexts, TwoAliveAtOnceEndInEitherOrder) {
+  std::string why;
+  auto first = OffscreenContext::tryCreate(8, 8, &why);
+  if (!first) GTEST_SKIP() << "no offscreen OpenGL context: " << why;
+  auto second = OffscreenContext::tryCreate(8, 8, &why);
+  ASSERT_TRUE(second) << why;
+  first.reset();
+  ASSERT_NO_THROW(second->makeCurrent());
+  glBindFramebuffer(GL_FRAMEBUFFER, second->framebuffer());
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint8_t pixel[4] = {};
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+  second.reset();
+  EXPECT_TRUE(OffscreenContext::tryCreate(8, 8, &why)) << "a context after both: " << why;
 }
 
 }  // namespace
