@@ -124,8 +124,20 @@ struct PhysicsWorld::Dynamics : btDiscreteDynamicsWorld {
   }
 };
 
+// Bullet's default pools hold 4096 contact manifolds and as many collision algorithms, about 4 MB
+// written through when the world is made, at every start. A level keeps a few hundred pairs at
+// most; past its pool Bullet allocates from the heap, so a smaller pool only moves the rare excess.
+namespace {
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Bullet {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{poolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
