@@ -34,7 +34,6 @@ layout(location = 5) in vec4 a_weights;
 uniform mat4 u_model;
 uniform mat4 u_viewProj;
 uniform mat3 u_normalMatrix;
-uniform int u_skinned;
 uniform int u_jointBase;
 uniform samplerBuffer u_joints;
 uniform int u_morphCount;
@@ -60,11 +59,11 @@ void main() {
   }
 #endif
   vec4 local = vec4(p, 1.0);
-  if (u_skinned != 0) {
-    mat4 s = a_weights.x * joint(a_joints.x) + a_weights.y * joint(a_joints.y) + a_weights.z * joint(a_joints.z) + a_weights.w * joint(a_joints.w);
-    local = s * local;
-    n = mat3(s) * n;
-  }
+#ifdef SKINNED
+  mat4 s = a_weights.x * joint(a_joints.x) + a_weights.y * joint(a_joints.y) + a_weights.z * joint(a_joints.z) + a_weights.w * joint(a_joints.w);
+  local = s * local;
+  n = mat3(s) * n;
+#endif
   v_normal = u_normalMatrix * n;
   v_color = a_color;
   v_uv = a_uv;
@@ -220,17 +219,19 @@ struct SkinVertex {
 struct GlRenderer::Impl {
   uint64_t epoch = 0;
   struct Uniforms {
-    GLint model, viewProj, normalMatrix, skinned, jointBase, joints, morphCount, morphIndex, morphWeight, vertexCount, morphs;
+    GLint model, viewProj, normalMatrix, jointBase, joints, morphCount, morphIndex, morphWeight, vertexCount, morphs;
     GLint color, vertexColors, unlit, gradient, gradientTex, lightDir, lightColor, ambient;
   };
-  // The mesh program without morph targets, and with them. A software rasteriser pays for the
-  // morph loop on every vertex even when it runs no times (about a fifth of level 10's frame), so
-  // only draws with weights set take the second.
+  // The mesh program in four builds: with or without skinning (bit 0) and morph targets (bit 1).
+  // A software rasteriser pays for that code on every vertex even where a uniform would skip it:
+  // the morph loop that runs no times cost about a fifth of level 10's frame, and the skinning a
+  // static mesh does not need about as much again. Each draw takes the build it needs.
+  static constexpr int kSkinnedBit = 1, kMorphsBit = 2;
   struct MeshProgram {
     GLuint id = 0;
     Uniforms u{};
   };
-  MeshProgram meshPrograms[2];
+  MeshProgram meshPrograms[4];
   int currentProgram = 0;
   const Uniforms* u = &meshPrograms[0].u;
   GLuint uiProgram = 0;
@@ -446,8 +447,12 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   gLiveEpoch = d.epoch;
   if (const GLubyte* r = glGetString(GL_RENDERER)) name_ = reinterpret_cast<const char*>(r);
 
-  d.meshPrograms[0].id = link(kMeshVertex, kMeshFragment);
-  d.meshPrograms[1].id = link(kMeshVertex, kMeshFragment, "#define MORPHS 1\n");
+  for (int k = 0; k < 4; ++k) {
+    std::string defines;
+    if (k & Impl::kSkinnedBit) defines += "#define SKINNED 1\n";
+    if (k & Impl::kMorphsBit) defines += "#define MORPHS 1\n";
+    d.meshPrograms[k].id = link(kMeshVertex, kMeshFragment, defines.c_str());
+  }
   d.uiProgram = link(kUiVertex, kUiFragment);
   for (Impl::MeshProgram& mp : d.meshPrograms) {
     const GLuint p = mp.id;
@@ -455,7 +460,6 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
     u.model = glGetUniformLocation(p, "u_model");
     u.viewProj = glGetUniformLocation(p, "u_viewProj");
     u.normalMatrix = glGetUniformLocation(p, "u_normalMatrix");
-    u.skinned = glGetUniformLocation(p, "u_skinned");
     u.jointBase = glGetUniformLocation(p, "u_jointBase");
     u.joints = glGetUniformLocation(p, "u_joints");
     u.morphCount = glGetUniformLocation(p, "u_morphCount");
@@ -594,7 +598,8 @@ void GlRenderer::draw(const DrawItem& item) {
         morphWeight[morphs] = skin->morphWeights[k];
         ++morphs;
       }
-  const int program = morphs ? 1 : 0;
+  const bool skinned = skin && skin->jointCount > 0 && mesh.isSkinned();
+  const int program = (skinned ? Impl::kSkinnedBit : 0) | (morphs ? Impl::kMorphsBit : 0);
   if (program != d.currentProgram) d.useMeshProgram(program);
   d.setPass(item.pass);
   d.bindMaterial(*item.material);
@@ -602,8 +607,6 @@ void GlRenderer::draw(const DrawItem& item) {
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
   glUniformMatrix3fv(d.u->normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
 
-  const bool skinned = skin && skin->jointCount > 0 && mesh.isSkinned();
-  glUniform1i(d.u->skinned, skinned ? 1 : 0);
   if (skinned) {
     const auto count = static_cast<size_t>(skin->jointCount);
     if (d.jointUsed + count > d.jointCapacity) {
