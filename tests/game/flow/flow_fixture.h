@@ -1,23 +1,18 @@
 #pragma once
 // Shared by the flow and level tests: every game type registered once, a temporary preferences
 // file, the trace turned into short words for order checks, and captured log lines.
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/data/content.h"
 #include "engine/data/registry.h"
-#include "engine/platform/log.h"
-#include "engine/platform/prefs.h"
-#include "engine/platform/trace.h"
 #include "game/combat/register_enemy.h"
 #include "game/core/register.h"
 #include "game/flow/register.h"
 #include "game/level/register.h"
+#include "support/captures.h"
 
 namespace flowtest {
 
@@ -30,55 +25,16 @@ inline void registerTypes() {
   game::registerEnemyTypes(r);
 }
 
-// A preferences file of its own for each test, opened as the process-wide store.
-class TempPrefs {
- public:
-  TempPrefs() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("bd-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
-    std::filesystem::remove(path_);
-    engine::prefs().setFlushHook({});
-    engine::prefs().open(path_);
-  }
-  ~TempPrefs() {
-    engine::prefs().setFlushHook({});
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  TempPrefs(const TempPrefs&) = delete;
-  TempPrefs& operator=(const TempPrefs&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // What a fresh launch would read from the file.
-  std::string onDisk(const std::string& key) const {
-    engine::Preferences fresh;
-    fresh.open(path_);
-    return fresh.hasKey(key) ? fresh.getString(key) : "<none>";
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using engine::testing::LogCapture;
+using engine::testing::TempPrefs;
 
 // The trace as short words, in order: "var Level 2", "prefs set SaveData {...}", "prefs flush",
 // "scene unload 1", "raise NextLevel".
-class Events {
+class Events : engine::testing::TraceCapture {
  public:
-  Events() {
-    engine::trace::captureToMemory();
-    engine::trace::takeCaptured();
-  }
-  ~Events() {
-    engine::trace::close();
-    engine::trace::takeCaptured();
-  }
-  Events(const Events&) = delete;
-  Events& operator=(const Events&) = delete;
-
   std::vector<std::string> take() {
     std::vector<std::string> out;
-    for (const std::string& line : engine::trace::takeCaptured()) {
+    for (const std::string& line : TraceCapture::take()) {
       const auto j = nlohmann::json::parse(line);
       const std::string kind = j["kind"];
       std::string word = kind;
@@ -95,19 +51,6 @@ class Events {
     return out;
   }
 
-};
-
-class LogCapture {
- public:
-  LogCapture() {
-    engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-      if (level != engine::log::Level::Info) lines.push_back(std::string(engine::log::levelName(level)) + ": " + std::string(text));
-    });
-  }
-  ~LogCapture() { engine::log::setSink({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> lines;
 };
 
 }  // namespace flowtest

@@ -137,7 +137,7 @@ TEST_F(GameCycle, NextLevelSavesTheNewLevelBeforeTheOldSceneGoes) {
   channel("NextLevel").Invoke();
   EXPECT_THAT(events.take(), ElementsAre("raise NextLevel", "var Level 2", R"(prefs set SaveData {"Level":2,"Coin":4})",
                                          "prefs flush", "scene unload 1"));
-  EXPECT_EQ(prefs.onDisk("SaveData"), R"({"Level":2,"Coin":4})") << "a launch after a kill during the reload starts at level 2";
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), R"({"Level":2,"Coin":4})") << "a launch after a kill during the reload starts at level 2";
   EXPECT_TRUE(loading().activeSelf());
   EXPECT_EQ(levelScenes(), 1) << "the unload completes in a later frame";
 
@@ -160,7 +160,7 @@ TEST_F(GameCycle, RestartReloadsTheSameLevelAndSavesNothing) {
                                          "raise SetLevel", "raise LevelGenerated"));
   EXPECT_THAT(built, ElementsAre(1, 1));
   EXPECT_EQ(var("Coin").Value(), 3) << "coins of the abandoned run stay for the next save";
-  EXPECT_EQ(prefs.onDisk("SaveData"), "<none>");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), "<none>");
 }
 
 TEST_F(GameCycle, RequestsDuringAReloadAreDropped) {
@@ -222,7 +222,7 @@ TEST_F(GameCycle, RequestsBeforeTheFirstLevelIsBuiltAreDropped) {
   EXPECT_THAT(built, ElementsAre(1));
   EXPECT_EQ(var("Level").Value(), 1);
   EXPECT_EQ(levelScenes(), 1);
-  EXPECT_EQ(prefs.onDisk("SaveData"), "<none>");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), "<none>");
 }
 
 TEST_F(GameCycle, ALevelThatNeverReportsBuiltKeepsTheLoadingScreenButAcceptsARestart) {

@@ -83,7 +83,7 @@ TEST_F(SaveAsset, SaveWritesTheExactTextAndFlushesItToDisk) {
   flowtest::Events events;
   save->Save();
   EXPECT_THAT(events.take(), ElementsAre(R"(prefs set SaveData {"Level":3,"Coin":0})", "prefs flush"));
-  EXPECT_EQ(prefs.onDisk("SaveData"), R"({"Level":3,"Coin":0})");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), R"({"Level":3,"Coin":0})");
 
   level->Value(8);
   coin->Value(8);
@@ -167,11 +167,11 @@ TEST_F(SaveAsset, AStoreThatCannotWriteLogsOneErrorAndKeepsTheValue) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_THAT(log.lines[0], HasSubstr("error: cannot save preferences"));
   EXPECT_EQ(engine::prefs().getString("SaveData"), R"({"Level":5,"Coin":6})") << "kept in memory for the next flush";
-  EXPECT_EQ(prefs.onDisk("SaveData"), "<none>");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), "<none>");
 
   engine::prefs().setFlushHook({});
   save->Save();
-  EXPECT_EQ(prefs.onDisk("SaveData"), R"({"Level":5,"Coin":6})");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), R"({"Level":5,"Coin":6})");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(Boss, AtScale2TheFifthTapIsTheFinalHitAndTheLevelIsWonASecondLater) {
   EXPECT_FALSE(level().levelFinished);
   t.frames(2, kDt);
   EXPECT_TRUE(level().levelFinished) << "a second after the final hit";
-  EXPECT_EQ(prefsFile.onDisk("Money"), 5);
+  EXPECT_EQ(prefsFile.intOnDisk("Money"), 5);
 }
 
 TEST_F(Boss, TapsInsideTheCooldownAreIgnoredAndItCountsFromTheLastHit) {
@@ -149,7 +149,7 @@ TEST_F(Boss, GlovesRunningOutOnAHitWinAtOnceAndLaterTapsDoNothing) {
   press();
   EXPECT_TRUE(level().levelFinished);
   EXPECT_FALSE(boss().fighting);
-  EXPECT_EQ(prefsFile.onDisk("Money"), 1);
+  EXPECT_EQ(prefsFile.intOnDisk("Money"), 1);
   for (int i = 0; i < 3; ++i) {
     t.frames(6, kDt);
     press();
@@ -171,7 +171,7 @@ TEST_F(Boss, ThereIsNoSecondFinalHit) {
   EXPECT_EQ(coins(), 5);
   t.frames(20, kDt);
   EXPECT_TRUE(level().levelFinished);
-  EXPECT_EQ(prefsFile.onDisk("Money"), 5) << "booked once";
+  EXPECT_EQ(prefsFile.intOnDisk("Money"), 5) << "booked once";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "engine/ui/ui.h"
 #include "engine/vcam/vcam.h"
 #include "game/legacy/register.h"
+#include "support/captures.h"
 #include "support/temp_content.h"
 #include "support/test_world.h"
 
@@ -43,53 +44,8 @@ inline void registerTypes() {
   game::legacy::registerLegacyTypes(r);
 }
 
-// A preferences file of its own for each test, opened as the process-wide store.
-class TempPrefs {
- public:
-  TempPrefs() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("bd-legacy-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
-    std::filesystem::remove(path_);
-    engine::prefs().setFlushHook({});
-    engine::prefs().open(path_);
-  }
-  ~TempPrefs() {
-    engine::prefs().setFlushHook({});
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  TempPrefs(const TempPrefs&) = delete;
-  TempPrefs& operator=(const TempPrefs&) = delete;
-
-  // What a fresh launch would read from the file; -1 for a key that is not there.
-  int onDisk(const std::string& key) const {
-    engine::Preferences fresh;
-    fresh.open(path_);
-    return fresh.hasKey(key) ? fresh.getInt(key, -2) : -1;
-  }
-  bool keyOnDisk(const std::string& key) const {
-    engine::Preferences fresh;
-    fresh.open(path_);
-    return fresh.hasKey(key);
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-class LogCapture {
- public:
-  LogCapture() {
-    engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-      if (level == engine::log::Level::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() { engine::log::setSink({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> errors;
-};
+using engine::testing::LogCapture;
+using engine::testing::TempPrefs;
 
 // A controller with the given bool parameters, and for each trigger a state of its name that the
 // trigger leads to from anywhere, so the current state tells which trigger came last.

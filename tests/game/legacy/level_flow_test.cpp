@@ -62,8 +62,8 @@ TEST_F(LevelFlow, AFirstStartPlaysLevel1AndAWinStoresLevelAndMoneyOnDiskBeforeTh
   EXPECT_TRUE(find("Game/Canvas/Win").activeSelf());
   EXPECT_TRUE(find("Game/Canvas/Money").activeSelf());
   EXPECT_FALSE(find("Game/Canvas/Lose").activeSelf());
-  EXPECT_EQ(prefsFile.onDisk("CurrentLevel"), 2) << "on disk at once: a game killed now keeps its level";
-  EXPECT_EQ(prefsFile.onDisk("Money"), 3);
+  EXPECT_EQ(prefsFile.intOnDisk("CurrentLevel"), 2) << "on disk at once: a game killed now keeps its level";
+  EXPECT_EQ(prefsFile.intOnDisk("Money"), 3);
   EXPECT_EQ(text("Game/Canvas/Level"), "LEVEL 1") << "the texts keep their number until the reload";
 
   level().Win();

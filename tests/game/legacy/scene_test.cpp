@@ -104,8 +104,8 @@ TEST_F(GlovesScene, ARoundFromTheFirstPressThroughTheBossFightToTheNextLevel) {
   EXPECT_TRUE(find("Canvas/MoneyPanel").activeSelf());
   const int coins = MoneyManager::moneyManagerInstance->currentMoneyWonInLevel;
   EXPECT_GT(coins, earned) << "the boss paid too";
-  EXPECT_EQ(prefsFile.onDisk("Money"), coins);
-  EXPECT_EQ(prefsFile.onDisk("CurrentLevel"), 2);
+  EXPECT_EQ(prefsFile.intOnDisk("Money"), coins);
+  EXPECT_EQ(prefsFile.intOnDisk("CurrentLevel"), 2);
 
   t.frames(60 * 2);  // the coins land and the continue button is there
   EXPECT_EQ(text("Canvas/MoneyPanel/Total"), std::to_string(coins));

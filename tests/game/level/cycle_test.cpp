@@ -67,7 +67,7 @@ TEST_F(LevelCycle, BootBuildsTheSavedLevelAndTheNextLevelBuildsTheOneAfter) {
   EXPECT_THAT(trackNames(), ElementsAre("A", "A", "A", "A", "A", "End")) << "only the new level's track: the old one went with its scene";
   EXPECT_EQ(fvar("CurrentLength").Value(), 125);
   EXPECT_FALSE(loading->activeSelf());
-  EXPECT_EQ(prefs.onDisk("SaveData"), R"({"Level":2,"Coin":0})");
+  EXPECT_EQ(prefs.textOnDisk("SaveData"), R"({"Level":2,"Coin":0})");
   EXPECT_THAT(log.lines, IsEmpty());
 }
 

@@ -21,6 +21,7 @@
 #include "game/core/register.h"
 #include "game/core/variables.h"
 #include "game/player/register.h"
+#include "support/captures.h"
 #include "support/test_world.h"
 
 namespace player_test {
@@ -37,27 +38,9 @@ inline void registerTypes() {
   game::registerPlayerTypes(r);
 }
 
-// Counts the raises of a trigger channel.
-struct RaiseCounter {
-  int count = 0;
-  void Hear() { ++count; }
-};
-
-// Drops the assets a test made once everything that points at them (the world) is gone.
-struct AssetScope {
-  ~AssetScope() { engine::Assets::global().reset(); }
-};
-
-// Collects logged errors, so tests can check a configuration mistake is reported.
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-      if (level == engine::log::Level::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() { engine::log::setSink({}); }
-};
+using engine::testing::AssetScope;
+using engine::testing::LogCapture;
+using engine::testing::RaiseCounter;
 
 class PlayerFixture : public ::testing::Test {
  protected:

@@ -317,9 +317,9 @@ TEST_F(EnemyLabel, WithoutAGroupOrWhileInactiveItDoesNothing) {
 TEST_F(Notices, DisplayerFadesInHiderFadesOutThenRaisesOnEndOnce) {
   SceneObject& panel = spawn(R"({"name": "Panel", "components": [{"type": "UiGroup", "alpha": 0},
     {"type": "UIItemDisplayer", "_duration": 1}, {"type": "UIItemHider"}]})");
-  ui_test::Counter ended;
+  ui_test::RaiseCounter ended;
   auto& hider = *panel.getComponent<game::UIItemHider>();
-  hider.OnEnd.AddListener(bind<&ui_test::Counter::Hear>(&ended));
+  hider.OnEnd.AddListener(bind<&ui_test::RaiseCounter::Hear>(&ended));
   t.frame();
 
   resetOrigin();
@@ -344,14 +344,14 @@ TEST_F(Notices, DisplayerFadesInHiderFadesOutThenRaisesOnEndOnce) {
 TEST_F(Notices, HiderEndsWithoutAGroupButNotOnceGone) {
   SceneObject& bare = spawn(R"({"name": "Bare", "components": [{"type": "UIItemHider"}]})");
   EXPECT_EQ(log.errors.size(), 1u);
-  ui_test::Counter ended;
-  bare.getComponent<game::UIItemHider>()->OnEnd.AddListener(bind<&ui_test::Counter::Hear>(&ended));
+  ui_test::RaiseCounter ended;
+  bare.getComponent<game::UIItemHider>()->OnEnd.AddListener(bind<&ui_test::RaiseCounter::Hear>(&ended));
   bare.getComponent<game::UIItemHider>()->Hide();
   t.frames(40);
   EXPECT_EQ(ended.count, 1);
 
   SceneObject& panel = spawn(R"({"name": "Panel", "components": [{"type": "UiGroup"}, {"type": "UIItemHider"}]})");
-  panel.getComponent<game::UIItemHider>()->OnEnd.AddListener(bind<&ui_test::Counter::Hear>(&ended));
+  panel.getComponent<game::UIItemHider>()->OnEnd.AddListener(bind<&ui_test::RaiseCounter::Hear>(&ended));
   panel.getComponent<game::UIItemHider>()->Hide();
   t.frames(10);
   destroyNow(panel);

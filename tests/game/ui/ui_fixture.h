@@ -24,6 +24,7 @@
 #include "game/core/register.h"
 #include "game/core/variables.h"
 #include "game/ui/register.h"
+#include "support/captures.h"
 #include "support/test_world.h"
 
 namespace ui_test {
@@ -40,37 +41,10 @@ inline void registerTypes() {
   game::registerUiGameTypes(r);
 }
 
-// Drops the assets a test made once everything that points at them (the world) is gone.
-struct AssetScope {
-  ~AssetScope() { engine::Assets::global().reset(); }
-};
-
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-      if (level == engine::log::Level::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() { engine::log::setSink({}); }
-};
-
-struct TraceScope {
-  TraceScope() {
-    engine::trace::captureToMemory();
-    engine::trace::takeCaptured();
-  }
-  ~TraceScope() {
-    engine::trace::close();
-    engine::trace::takeCaptured();
-  }
-};
-
-// Counts a wired event's or a channel's raises.
-struct Counter {
-  int count = 0;
-  void Hear() { ++count; }
-};
+using engine::testing::AssetScope;
+using engine::testing::LogCapture;
+using engine::testing::RaiseCounter;
+using engine::testing::TraceCapture;
 
 class UiFixture : public ::testing::Test {
  protected:
@@ -96,7 +70,7 @@ class UiFixture : public ::testing::Test {
 
   // The texts written to the object at `path` since the last call, from the trace.
   std::vector<std::string> textsAt(const std::string& path) {
-    for (std::string& line : engine::trace::takeCaptured()) lines_.push_back(std::move(line));
+    for (std::string& line : trace_.take()) lines_.push_back(std::move(line));
     std::vector<std::string> texts;
     std::vector<std::string> rest;
     for (std::string& line : lines_) {
@@ -116,7 +90,7 @@ class UiFixture : public ::testing::Test {
   void resetOrigin() { origin_ = t.world.clock().realTimeExact(); }
 
   AssetScope assetScope_;  // before the world: destroyed after it
-  TraceScope trace_;
+  TraceCapture trace_;
   LogCapture log;
   engine::testing::TestWorld t;
 
