@@ -24,6 +24,9 @@ void registerEnemyTypes(engine::TypeRegistry& r) {
       .op("RemoveEnemy", &EnemyHolderSO::RemoveEnemy);
 
   r.component<RagdollEnabler>("RagdollEnabler")
+      .field("_freezeUnseen", &RagdollEnabler::_freezeUnseen)
+      .field("_checkInterval", &RagdollEnabler::_checkInterval)
+      .field("_viewMargin", &RagdollEnabler::_viewMargin)
       .op("Enable", &RagdollEnabler::Enable)
       .op("DisableChildRbs", &RagdollEnabler::DisableChildRbs)
       .op("EnableChildRbs", &RagdollEnabler::EnableChildRbs);

@@ -97,3 +97,162 @@ TEST_F(Ragdoll, APartThrownRightAfterEnableStartsWhereTheAnimationLeftIt) {
   EXPECT_NEAR(leg.position().y, 1, 1e-4f);
   EXPECT_NEAR(leg.position().z, 3 + 5 * t.world.clock().physicsStepLength(), 1e-3f);
 }
+
+// --- Freezing a released ragdoll nobody sees ---------------------------------------------------
+
+namespace {
+
+// A camera at the origin looking down +z, and a two-part ragdoll released wherever a case puts it.
+const char* const kCamera = R"({"name": "Camera", "components": [{"type": "Camera"}]})";
+const char* const kLooseDoll = R"({"name": "Doll", "components": [{"type": "RagdollEnabler"}], "children": [
+    {"name": "Arm", "position": [0.5, 0, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.2}]},
+    {"name": "Leg", "position": [-0.5, 0, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.2}]}]})";
+
+struct Pose {
+  engine::Vec3 position;
+  engine::Quat rotation;
+  bool operator==(const Pose&) const = default;
+};
+
+class Freeze : public CombatFixture {
+ protected:
+  engine::SceneObject& camera = spawn(kCamera);
+  engine::SceneObject& doll = spawn(kLooseDoll);
+  game::RagdollEnabler& enabler = *doll.getComponent<game::RagdollEnabler>();
+
+  engine::RigidBody& part(const char* path) { return *doll.transform().find(path)->object().getComponent<engine::RigidBody>(); }
+
+  // Placed, through its first frame, then knocked out drifting the way a thrown body would.
+  void release(const engine::Vec3& at, const engine::Vec3& velocity = engine::Vec3(0, 0, 1)) {
+    doll.transform().setPosition(at);
+    t.frame();
+    enabler.Enable();
+    for (const char* p : {"Arm", "Leg"}) part(p).setVelocity(velocity);
+  }
+  std::vector<Pose> poses() {
+    std::vector<Pose> out;
+    for (const char* p : {"Arm", "Leg"}) {
+      engine::Transform& tr = *doll.transform().find(p);
+      out.push_back({tr.position(), tr.rotation()});
+    }
+    return out;
+  }
+  bool out() { return !part("Arm").isSimulated() && !part("Leg").isSimulated(); }
+  bool in() { return part("Arm").isSimulated() && part("Leg").isSimulated(); }
+};
+
+}  // namespace
+
+// Placed in front of, behind, beside and above the camera; the watch looks a few times a second.
+TEST_F(Freeze, OnlyARagdollThatLeftTheViewBehindOrBesideIsTakenOut) {
+  struct Case {
+    const char* what;
+    engine::Vec3 at;
+    bool frozen;
+  } const cases[] = {
+      {"in view", {0, 0, 10}, false},
+      {"behind the camera", {0, 0, -6}, true},
+      {"level with the camera, within the margin", {0, 0, -0.5f}, false},
+      {"far beside the view", {30, 0, 10}, true},
+      {"above the view, where it comes down from", {0, 40, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::SceneObject& d = spawn(kLooseDoll);
+    d.transform().setPosition(c.at);
+    t.frame();
+    d.getComponent<game::RagdollEnabler>()->Enable();
+    EXPECT_FALSE(d.getComponent<game::RagdollEnabler>()->IsFrozen()) << "not before the first look";
+    t.frames(30);  // half a second: two looks, far short of sleep
+    EXPECT_EQ(d.getComponent<game::RagdollEnabler>()->IsFrozen(), c.frozen);
+    const auto* arm = d.transform().find("Arm")->object().getComponent<engine::RigidBody>();
+    EXPECT_EQ(arm->isSimulated(), !c.frozen);
+    engine::destroyNow(d);
+  }
+  EXPECT_FALSE(enabler.IsFrozen()) << "never released, never watched";
+}
+
+TEST_F(Freeze, ARagdollAtRestInViewIsTakenOutAndStaysOut) {
+  release(engine::Vec3(0, 0, 10), engine::Vec3(0));
+  t.frames(60);
+  EXPECT_TRUE(in()) << "awake for a while yet";
+  t.frames(240);  // past the sleep timer
+  EXPECT_TRUE(out());
+  const auto stats = engine::PhysicsWorld::of(t.world).stats();
+  EXPECT_EQ(stats.bodies, 0);
+  EXPECT_EQ(stats.bodiesOut, 2);
+  const std::vector<Pose> before = poses();
+  t.frames(60);
+  EXPECT_TRUE(out());
+  EXPECT_EQ(poses(), before);
+}
+
+// Under gravity, mid-fall: the freeze leaves every part exactly where physics had it, and there
+// it stays; a ragdoll still on screen falls on.
+TEST_F(Freeze, AFrozenRagdollKeepsItsPoseWhileOneInViewFallsOn) {
+  engine::PhysicsWorld::of(t.world).setGravity(engine::Vec3(0, -9.81f, 0));
+  engine::SceneObject& seen = spawn(kLooseDoll);
+  seen.transform().setPosition(engine::Vec3(0, 0, 10));
+  release(engine::Vec3(0, 0, -6), engine::Vec3(1, 2, -3));
+  seen.getComponent<game::RagdollEnabler>()->Enable();
+  part("Arm").setAngularVelocity(engine::Vec3(0, 0, 4));
+  t.frames(10);  // short of the first look
+  ASSERT_TRUE(in());
+  const std::vector<Pose> before = poses();
+  enabler.CheckFreeze();
+  EXPECT_TRUE(out());
+  EXPECT_EQ(poses(), before) << "nothing jumps";
+  engine::Transform& seenArm = *seen.transform().find("Arm");
+  const float seenY = seenArm.position().y;
+  t.frames(60);
+  EXPECT_EQ(poses(), before);
+  EXPECT_LT(seenArm.position().y, seenY - 1);
+  EXPECT_FALSE(seen.getComponent<game::RagdollEnabler>()->IsFrozen());
+}
+
+// The finisher's camera looks elsewhere: a ragdoll frozen in flight that comes into view again
+// flies on as it was going, rather than hanging in the air.
+TEST_F(Freeze, ARagdollFrozenInFlightThatComesBackIntoViewFliesOn) {
+  release(engine::Vec3(0, 0, -6), engine::Vec3(0, 1, -2));
+  part("Leg").setAngularVelocity(engine::Vec3(3, 0, 0));
+  t.frames(30);
+  ASSERT_TRUE(out());
+  const engine::Vec3 legPosition = doll.transform().find("Leg")->position();
+  camera.transform().setRotation(engine::Quat(engine::Vec3(0, glm::radians(180.0f), 0)));
+  enabler.CheckFreeze();
+  ASSERT_TRUE(in());
+  EXPECT_EQ(doll.transform().find("Leg")->position(), legPosition);
+  EXPECT_NEAR(glm::length(part("Arm").velocity() - engine::Vec3(0, 1, -2)), 0, 1e-3f);
+  EXPECT_NEAR(glm::length(part("Leg").angularVelocity() - engine::Vec3(3, 0, 0)), 0, 0.05f);
+  t.frames(30);
+  EXPECT_TRUE(in()) << "in view, it stays in";
+  EXPECT_LT(doll.transform().find("Leg")->position().z, legPosition.z - 0.5f);
+}
+
+// A level restart switches ragdolls off and on or destroys them; frozen ones go quietly.
+TEST_F(Freeze, FrozenRagdollsSurviveSwitchingOffAndOnAndGoCleanly) {
+  engine::SceneObject& resting = spawn(kLooseDoll);
+  resting.transform().setPosition(engine::Vec3(0, 0, 10));
+  release(engine::Vec3(0, 0, -6));
+  resting.getComponent<game::RagdollEnabler>()->Enable();
+  t.frames(300);
+  ASSERT_TRUE(out());
+  ASSERT_TRUE(resting.getComponent<game::RagdollEnabler>()->IsFrozen());
+
+  doll.setActive(false);
+  t.frames(5);
+  doll.setActive(true);
+  t.frames(5);
+  EXPECT_TRUE(out()) << "still unseen, still out";
+  camera.transform().setRotation(engine::Quat(engine::Vec3(0, glm::radians(180.0f), 0)));
+  t.frames(20);
+  EXPECT_TRUE(in()) << "the watch came back with the object";
+
+  engine::destroyNow(doll);
+  engine::destroyNow(resting);
+  t.frames(5);
+  const auto stats = engine::PhysicsWorld::of(t.world).stats();
+  EXPECT_EQ(stats.bodies, 0);
+  EXPECT_EQ(stats.bodiesOut, 0);
+  EXPECT_THAT(log.errors, ::testing::IsEmpty());
+}
