@@ -27,6 +27,7 @@
 #include "game/core/register.h"
 #include "game/core/variables.h"
 #include "game/player/register.h"
+#include "support/captures.h"
 #include "support/test_world.h"
 
 namespace combat_test {
@@ -45,40 +46,15 @@ inline void registerTypes() {
   game::registerCombatTypes(r);
 }
 
-// Drops the assets a test made once everything that points at them (the world) is gone.
-struct AssetScope {
-  ~AssetScope() { engine::Assets::global().reset(); }
-};
-
-struct LogCapture {
-  std::vector<std::string> errors;
-  LogCapture() {
-    engine::log::setSink([this](engine::log::Level level, std::string_view text) {
-      if (level == engine::log::Level::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() { engine::log::setSink({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-};
+using engine::testing::AssetScope;
+using engine::testing::LogCapture;
 
 // The trace as short words: "var Coins 1", "raise EnemyHit Grunt", "sound hit".
-class Events {
+class Events : engine::testing::TraceCapture {
  public:
-  Events() {
-    engine::trace::captureToMemory();
-    engine::trace::takeCaptured();
-  }
-  ~Events() {
-    engine::trace::close();
-    engine::trace::takeCaptured();
-  }
-  Events(const Events&) = delete;
-  Events& operator=(const Events&) = delete;
-
   std::vector<std::string> take(const std::string& onlyName = "") {
     std::vector<std::string> out;
-    for (const std::string& line : engine::trace::takeCaptured()) {
+    for (const std::string& line : TraceCapture::take()) {
       const auto j = nlohmann::json::parse(line);
       const std::string kind = j["kind"];
       if (!j.contains("name")) continue;
