@@ -12,6 +12,7 @@
 #include "support/test_world.h"
 
 using namespace engine;
+using engine::testing::RecordedView;
 using engine::testing::RecordingRenderer;
 using engine::testing::TestWorld;
 
@@ -19,16 +20,9 @@ namespace {
 
 // The camera at z = -10 looks along +z; the view is a few units wide at z = 10.
 struct CullWorld : TestWorld {
-  RecordingRenderer* rec;
-  SceneObject* camera;
-  CullWorld() {
-    auto r = std::make_unique<RecordingRenderer>();
-    rec = r.get();
-    RenderSystem::of(world).setRenderer(std::move(r));
-    camera = &make("Camera");
-    camera->addComponent<render::Camera>();
-    camera->transform().setPosition({0, 2, -10});
-  }
+  RecordedView view{*this, {0, 2, -10}};
+  RecordingRenderer* rec = view.rec;
+  SceneObject* camera = view.camera;
   SceneObject& box(const std::string& name, Vec3 at, Vec3 scale = Vec3(1.0f)) {
     SceneObject& o = make(name);
     o.transform().setPosition(at);

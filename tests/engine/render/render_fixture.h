@@ -4,6 +4,8 @@
 
 #include "engine/render/render.h"
 #include "engine/ui/draw_list.h"
+#include "engine/vcam/vcam.h"
+#include "support/test_world.h"
 
 namespace engine::testing {
 
@@ -33,6 +35,21 @@ class RecordingRenderer final : public Renderer {
     entries.push_back(e);
   }
   void endFrame() override { ++frames; }
+};
+
+// A world whose render system hands its frames to a recording renderer, seen by one camera that
+// looks along +z from `cameraAt`.
+struct RecordedView {
+  RecordingRenderer* rec;
+  SceneObject* camera;
+  RecordedView(TestWorld& t, Vec3 cameraAt) {
+    auto r = std::make_unique<RecordingRenderer>();
+    rec = r.get();
+    RenderSystem::of(t.world).setRenderer(std::move(r));
+    camera = &t.make("Camera");
+    camera->addComponent<render::Camera>();
+    camera->transform().setPosition(cameraAt);
+  }
 };
 
 }  // namespace engine::testing

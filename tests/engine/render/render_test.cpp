@@ -11,21 +11,15 @@
 #include "support/test_world.h"
 
 using namespace engine;
+using engine::testing::RecordedView;
 using engine::testing::RecordingRenderer;
 using engine::testing::TestWorld;
 
 namespace {
 
 struct RenderWorld : TestWorld {
-  RecordingRenderer* rec;
-  RenderWorld() {
-    auto r = std::make_unique<RecordingRenderer>();
-    rec = r.get();
-    RenderSystem::of(world).setRenderer(std::move(r));
-    SceneObject& cam = make("Camera");
-    cam.addComponent<render::Camera>();
-    cam.transform().setPosition({0, 2, -10});
-  }
+  RecordedView view{*this, {0, 2, -10}};
+  RecordingRenderer* rec = view.rec;
   SceneObject& box(const std::string& name, Vec3 at, Material* m = nullptr, bool isStatic = false) {
     SceneObject& o = make(name);
     o.setStatic(isStatic);

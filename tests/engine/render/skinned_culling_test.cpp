@@ -12,6 +12,7 @@
 #include "support/test_world.h"
 
 using namespace engine;
+using engine::testing::RecordedView;
 using engine::testing::RecordingRenderer;
 using engine::testing::TestWorld;
 
@@ -59,12 +60,7 @@ TEST(SkinnedCulling, OnlyFiguresWithSomethingInViewAreDrawn) {
   };
   for (const Case& c : cases) {
     TestWorld t;
-    auto rec = std::make_unique<RecordingRenderer>();
-    RecordingRenderer* seen = rec.get();
-    RenderSystem::of(t.world).setRenderer(std::move(rec));
-    SceneObject& cam = t.make("Camera");
-    cam.addComponent<render::Camera>();
-    cam.transform().setPosition({0, 1, -10});
+    RecordingRenderer* seen = RecordedView(t, {0, 1, -10}).rec;
 
     Transform* chest = nullptr;
     figure(t, "Figure", c.at, &chest);

@@ -11,6 +11,7 @@
 #include "support/test_world.h"
 
 using namespace engine;
+using engine::testing::RecordedView;
 using engine::testing::RecordingRenderer;
 using engine::testing::TestWorld;
 
@@ -80,12 +81,7 @@ TEST(SkinnedLod, AFarCharacterIsDrawnFromFewerVerticesANearOneInFull) {
   };
   for (const Case& c : {Case{5, true}, Case{600, false}}) {
     TestWorld t;
-    auto rec = std::make_unique<RecordingRenderer>();
-    RecordingRenderer* seen = rec.get();
-    RenderSystem::of(t.world).setRenderer(std::move(rec));
-    SceneObject& cam = t.make("Camera");
-    cam.addComponent<render::Camera>();
-    cam.transform().setPosition({0, 0.5f, -c.distance});
+    RecordingRenderer* seen = RecordedView(t, {0, 0.5f, -c.distance}).rec;
     SceneObject& root = t.make("Figure");
     t.make("Hips", &root.transform());
     auto& r = t.make("Body", &root.transform()).addComponent<SkinnedMeshRenderer>();
