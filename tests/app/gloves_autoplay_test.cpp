@@ -32,6 +32,7 @@
 #include "game/legacy/level_manager.h"
 #include "game/legacy/money_manager.h"
 #include "game/legacy/player_controller.h"
+#include "support/captures.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ void collectTagged(engine::SceneObject& o, const char* tag, std::vector<engine::
 class GloveBot : public ::testing::Test {
  protected:
   GloveBot() {
-    static int counter = 0;
-    prefsPath_ = std::filesystem::temp_directory_path() /
-                 ("bd-glovebot-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".json");
-    std::filesystem::remove(prefsPath_);
-    engine::prefs().open(prefsPath_);
     engine::content::setRoot(std::filesystem::path(BD_SOURCE_DIR) / "content");
     engine::Assets::global().reset();
     engine::Template::clearCache();
@@ -72,8 +68,6 @@ class GloveBot : public ::testing::Test {
   ~GloveBot() override {
     engine::Assets::global().reset();
     engine::Template::clearCache();
-    std::error_code ec;
-    std::filesystem::remove(prefsPath_, ec);
   }
 
   app::GloveAutoplay& bot() {
@@ -95,13 +89,9 @@ class GloveBot : public ::testing::Test {
     return done();
   }
   // What a fresh launch would read; -1 for a key that is not there.
-  int onDisk(const char* key) const {
-    engine::Preferences fresh;
-    fresh.open(prefsPath_);
-    return fresh.hasKey(key) ? fresh.getInt(key, -2) : -1;
-  }
+  int onDisk(const char* key) const { return prefsFile_.intOnDisk(key); }
 
-  std::filesystem::path prefsPath_;
+  engine::testing::TempPrefs prefsFile_;
   engine::World world;
 };
 
