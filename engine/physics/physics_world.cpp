@@ -12,6 +12,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/pair_report.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/slot_list.h"
 #include "engine/scene/scene_object.h"
 
 namespace engine {
@@ -299,20 +300,13 @@ void PhysicsWorld::moverActivated(CharacterMover& m) {
 void PhysicsWorld::moverDeactivated(CharacterMover& m) { unplaceCollider(m); }
 
 void PhysicsWorld::jointActivated(Joint& j) {
-  j.listIndex_ = static_cast<int>(joints_.size());
-  joints_.push_back(&j);
+  slotInsert(joints_, j, &Joint::listIndex_);
   queue(j);
 }
 
 void PhysicsWorld::jointDeactivated(Joint& j) {
   breakJoint(j);
-  if (j.listIndex_ >= 0) {
-    Joint* last = joints_.back();
-    joints_[static_cast<size_t>(j.listIndex_)] = last;
-    last->listIndex_ = j.listIndex_;
-    joints_.pop_back();
-    j.listIndex_ = -1;
-  }
+  slotErase(joints_, j, &Joint::listIndex_);
 }
 
 void PhysicsWorld::jointChanged(Joint& j) {
@@ -432,8 +426,7 @@ void PhysicsWorld::insertStandalone(Collider& c) {
   if (c.proxy_.kind == ProxyKind::Static) wakeStatic(c);
   else if (c.proxy_.kind == ProxyKind::Mover) o.forceActivationState(DISABLE_DEACTIVATION);
   else o.forceActivationState(c.body_->body_->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
-  c.listIndex_ = static_cast<int>(standalone_.size());
-  standalone_.push_back(&c);
+  slotInsert(standalone_, c, &Collider::listIndex_);
 }
 
 void PhysicsWorld::wakeStatic(Collider& c) {
@@ -466,11 +459,7 @@ void PhysicsWorld::removeStandalone(Collider& c) {
   if (c.listIndex_ < 0) return;  // a trigger waiting for its body to come back
   if (!c.proxy_.trigger) wakeAround(*c.object_->getCollisionShape(), c.object_->getWorldTransform());
   dynamics_->removeCollisionObject(c.object_.get());
-  Collider* last = standalone_.back();
-  standalone_[static_cast<size_t>(c.listIndex_)] = last;
-  last->listIndex_ = c.listIndex_;
-  standalone_.pop_back();
-  c.listIndex_ = -1;
+  slotErase(standalone_, c, &Collider::listIndex_);
 }
 
 void PhysicsWorld::unplaceCollider(Collider& c) {
@@ -518,22 +507,15 @@ void PhysicsWorld::addBodyToWorld(RigidBody& b) {
     return;
   }
   b.worldKinematic_ = b.isKinematic_;
-  b.listIndex_ = static_cast<int>(bodiesOut_.size());
-  bodiesOut_.push_back(&b);
+  slotInsert(bodiesOut_, b, &RigidBody::listIndex_);
 }
 
 void PhysicsWorld::unlistBody(RigidBody& b) {
   if (b.listIndex_ < 0) return;
+  if (!b.inSimulation_) return slotErase(bodiesOut_, b, &RigidBody::listIndex_);
   const auto i = static_cast<size_t>(b.listIndex_);
-  if (b.inSimulation_) {
-    bodies_.erase(bodies_.begin() + b.listIndex_);
-    for (size_t k = i; k < bodies_.size(); ++k) bodies_[k]->listIndex_ = static_cast<int>(k);
-  } else {
-    RigidBody* last = bodiesOut_.back();
-    bodiesOut_[i] = last;
-    last->listIndex_ = b.listIndex_;
-    bodiesOut_.pop_back();
-  }
+  bodies_.erase(bodies_.begin() + b.listIndex_);
+  for (size_t k = i; k < bodies_.size(); ++k) bodies_[k]->listIndex_ = static_cast<int>(k);
   b.listIndex_ = -1;
 }
 
@@ -564,8 +546,7 @@ void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
   b.applySettings();
   b.inSimulation_ = true;
   b.synced_ = b.transform().localToWorld();
-  b.listIndex_ = static_cast<int>(bodies_.size());
-  bodies_.push_back(&b);
+  slotInsert(bodies_, b, &RigidBody::listIndex_);
   bodiesUnsorted_ = true;
   for (Collider* t : b.triggers_) insertStandalone(*t);
   for (Joint* j : b.joints_) holdJoint(*j);
@@ -583,8 +564,7 @@ void PhysicsWorld::leaveSimulation(RigidBody& b) {
   rb.clearForces();
   unlistBody(b);
   b.inSimulation_ = false;
-  b.listIndex_ = static_cast<int>(bodiesOut_.size());
-  bodiesOut_.push_back(&b);
+  slotInsert(bodiesOut_, b, &RigidBody::listIndex_);
 }
 
 void PhysicsWorld::removeBodyFromWorld(RigidBody& b) {

@@ -6,6 +6,7 @@
 
 #include "engine/anim/skinned_mesh.h"
 #include "engine/input/touch_screen.h"
+#include "engine/platform/slot_list.h"
 #include "engine/render/mesh_lod.h"
 #include "engine/render/particles.h"
 #include "engine/render/static_batching.h"
@@ -21,24 +22,6 @@ namespace {
 // material are in view.
 constexpr size_t kSmallVertices = 64;
 constexpr size_t kMinMerged = 8;
-
-template <class T>
-void addTo(std::vector<T*>& list, T& item, int& slot) {
-  if (slot >= 0) return;
-  slot = static_cast<int>(list.size());
-  list.push_back(&item);
-}
-
-template <class T>
-void removeFrom(std::vector<T*>& list, T& item, int& slot) {
-  if (slot < 0) return;
-  const auto i = static_cast<size_t>(slot);
-  list[i] = list.back();
-  list[i]->slot_ = slot;
-  list.pop_back();
-  slot = -1;
-  (void)item;
-}
 
 uint32_t floatKey(float depth) {
   // Non-negative floats order like their bits.
@@ -150,12 +133,12 @@ void RenderSystem::requestScreenshot(std::string path, std::function<void(const 
   shots_.push_back({std::move(path), std::move(done)});
 }
 
-void RenderSystem::add(MeshRenderer& r) { addTo(meshRenderers_, r, r.slot_); }
-void RenderSystem::remove(MeshRenderer& r) { removeFrom(meshRenderers_, r, r.slot_); }
-void RenderSystem::add(ParticleEmitter& e) { addTo(emitters_, e, e.slot_); }
-void RenderSystem::remove(ParticleEmitter& e) { removeFrom(emitters_, e, e.slot_); }
-void RenderSystem::add(BlobShadow& s) { addTo(shadows_, s, s.slot_); }
-void RenderSystem::remove(BlobShadow& s) { removeFrom(shadows_, s, s.slot_); }
+void RenderSystem::add(MeshRenderer& r) { slotInsert(meshRenderers_, r, &MeshRenderer::slot_); }
+void RenderSystem::remove(MeshRenderer& r) { slotErase(meshRenderers_, r, &MeshRenderer::slot_); }
+void RenderSystem::add(ParticleEmitter& e) { slotInsert(emitters_, e, &ParticleEmitter::slot_); }
+void RenderSystem::remove(ParticleEmitter& e) { slotErase(emitters_, e, &ParticleEmitter::slot_); }
+void RenderSystem::add(BlobShadow& s) { slotInsert(shadows_, s, &BlobShadow::slot_); }
+void RenderSystem::remove(BlobShadow& s) { slotErase(shadows_, s, &BlobShadow::slot_); }
 void RenderSystem::add(DirectionalLight& l) { lights_.push_back(&l); }
 void RenderSystem::remove(DirectionalLight& l) { lights_.erase(std::remove(lights_.begin(), lights_.end(), &l), lights_.end()); }
 
