@@ -1,7 +1,9 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace app {
@@ -20,30 +22,33 @@ const OptionDoc kOptions[] = {
     {"--loop", "main|gloves", "which game loop to play (main by default)", true},
     {"--scene", "NAME", "start a named scene instead, such as the renderer's showcase", true},
     {"--headless", "", "no window, no sound; a simulated clock (--fps) makes runs repeatable", true},
-    {"--fps", "N", "frames per second of the simulated clock in headless runs (60)", true},
+    {"--fps", "N", "frames per second of the simulated clock in headless runs, 1 to 1000 (60)", true},
     {"--frames", "N", "stop after N frames", true},
     {"--seconds", "S", "stop after S seconds of play", true},
     {"--levels", "N", "stop after N finished levels: won, next level saved (NextLevel raised; the glove runner: its win)", true},
     {"--seed", "N", "seed of the random generator", true},
     {"--prefs", "PATH", "the preferences file", true},
-    {"--input", "FILE", "scripted touches (time, phase, x, y), replayed as a person would touch", true},
+    {"--input", "FILE", "scripted touches, JSON lines of t, phase, x, y (and finger), replayed as a person would touch", true},
     {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", true},
     {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
-    {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON", true},
-    {"--screenshot", "FRAME:FILE", "a PNG of that frame (windowed, or offscreen without a display)", true},
-    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data", true},
+    {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON (may be given more than once)", true},
+    {"--screenshot", "FRAME:FILE", "a PNG of that frame, windowed or offscreen (may be given more than once)", true},
+    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data (0 and below too: -2-3)", true},
     {"--size", "WxH", "window size in pixels (540x960)", true},
     {"--show-fps", "", "show the frame-rate overlay of the glove runner", true},
     {"--help", "", "this text", true},
 };
 
 template <class T>
-T number(const std::string& option, const std::string& text, T min) {
+T number(const std::string& option, const std::string& text, T min, T max = std::numeric_limits<T>::max()) {
   T value{};
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  const std::string range = std::to_string(min) + " to " + std::to_string(max);
+  if (ec == std::errc::result_out_of_range && ptr == end)
+    throw UsageError(option + ": " + text + " is out of range (" + range + ")");
   if (ec != std::errc() || ptr != end) throw UsageError(option + ": \"" + text + "\" is not a number");
-  if (value < min) throw UsageError(option + ": " + text + " is too small");
+  if (value < min || value > max) throw UsageError(option + ": " + text + " is out of range (" + range + ")");
   return value;
 }
 
@@ -53,7 +58,9 @@ double decimal(const std::string& option, const std::string& text) {
     const double v = std::stod(text, &used);
     if (used != text.size() || !(v > 0)) throw UsageError(option + ": \"" + text + "\" is not a positive number");
     return v;
-  } catch (const std::logic_error&) {
+  } catch (const std::out_of_range&) {
+    throw UsageError(option + ": " + text + " is out of range (a number above 0 that a double holds)");
+  } catch (const std::invalid_argument&) {
     throw UsageError(option + ": \"" + text + "\" is not a number");
   }
 }
@@ -62,8 +69,13 @@ FrameFile frameFile(const std::string& option, const std::string& text) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
     throw UsageError(option + ": expected FRAME:FILE, got \"" + text + "\"");
-  return {number<long long>(option, text.substr(0, colon), 0), text.substr(colon + 1)};
+  // Frame 0 is the start, before any step: the first frame there is to see is 1.
+  return {number<long long>(option, text.substr(0, colon), 1), text.substr(colon + 1)};
 }
+
+// A window side: smaller is no game to see, larger than any GL driver's largest framebuffer.
+constexpr int kMinSide = 64;
+constexpr int kMaxSide = 16384;
 
 }  // namespace
 
@@ -78,7 +90,7 @@ std::string notBuiltYet(const Options& o) {
   if (o.levels && !built("--levels")) return "--levels";
   if (!o.input.empty() && !built("--input")) return "--input";
   if (o.autoplay && !built("--autoplay")) return "--autoplay";
-  if (o.screenshot && !built("--screenshot")) return "--screenshot";
+  if (!o.screenshots.empty() && !built("--screenshot")) return "--screenshot";
   if (o.checkLevels && !built("--check-levels")) return "--check-levels";
   if (o.showFps && !built("--show-fps")) return "--show-fps";
   return "";
@@ -115,7 +127,7 @@ Options parseOptions(int argc, char** argv) {
       o.scene = value();
       if (o.scene.empty() || o.scene.find('/') != std::string::npos || o.scene.find("..") != std::string::npos)
         throw UsageError("--scene: \"" + o.scene + "\" is not a scene name");
-    } else if (opt == "--fps") o.fps = number<int>(opt, value(), 1);
+    } else if (opt == "--fps") o.fps = number<int>(opt, value(), kMinFps, kMaxFps);
     else if (opt == "--frames") o.frames = number<long long>(opt, value(), 0);
     else if (opt == "--seconds") o.seconds = decimal(opt, value());
     else if (opt == "--levels") o.levels = number<int>(opt, value(), 1);
@@ -123,21 +135,25 @@ Options parseOptions(int argc, char** argv) {
     else if (opt == "--prefs") o.prefs = value();
     else if (opt == "--input") o.input = value();
     else if (opt == "--trace") o.trace = value();
-    else if (opt == "--dump") o.dump = frameFile(opt, value());
-    else if (opt == "--screenshot") o.screenshot = frameFile(opt, value());
+    else if (opt == "--dump") o.dumps.push_back(frameFile(opt, value()));
+    else if (opt == "--screenshot") o.screenshots.push_back(frameFile(opt, value()));
     else if (opt == "--check-levels") {
       const std::string v = value();
-      const size_t dash = v.find('-');
-      if (dash == std::string::npos) throw UsageError("--check-levels: expected FIRST-LAST, got \"" + v + "\"");
-      const int first = number<int>(opt, v.substr(0, dash), 1);
-      const int last = number<int>(opt, v.substr(dash + 1), first);
+      // The separator is the first dash after the first character, so "-3--1" is -3 to -1.
+      const size_t dash = v.empty() ? std::string::npos : v.find('-', 1);
+      if (dash == std::string::npos || dash + 1 == v.size()) throw UsageError("--check-levels: expected FIRST-LAST, got \"" + v + "\"");
+      const int first = number<int>(opt, v.substr(0, dash), INT_MIN);
+      const int last = number<int>(opt, v.substr(dash + 1), INT_MIN);
+      if (last < first)
+        throw UsageError("--check-levels: the range " + v + " is reversed; give the lower level first (" + std::to_string(last) + "-" +
+                         std::to_string(first) + ")");
       o.checkLevels = std::make_pair(first, last);
     } else if (opt == "--size") {
       const std::string v = value();
       const size_t x = v.find('x');
       if (x == std::string::npos) throw UsageError("--size: expected WxH, got \"" + v + "\"");
-      o.width = number<int>(opt, v.substr(0, x), 64);
-      o.height = number<int>(opt, v.substr(x + 1), 64);
+      o.width = number<int>(opt, v.substr(0, x), kMinSide, kMaxSide);
+      o.height = number<int>(opt, v.substr(x + 1), kMinSide, kMaxSide);
     } else {
       throw UsageError("unknown option \"" + opt + "\"");
     }
@@ -147,8 +163,8 @@ Options parseOptions(int argc, char** argv) {
   if (o.checkLevels) {
     const std::pair<bool, const char*> playing[] = {
         {o.autoplay, "--autoplay"}, {!o.input.empty(), "--input"}, {o.levels.has_value(), "--levels"},
-        {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {o.dump.has_value(), "--dump"},
-        {o.screenshot.has_value(), "--screenshot"}, {!o.scene.empty(), "--scene"}, {o.loop != "main", "--loop"}};
+        {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {!o.dumps.empty(), "--dump"},
+        {!o.screenshots.empty(), "--screenshot"}, {!o.scene.empty(), "--scene"}, {o.loop != "main", "--loop"}};
     for (const auto& [given, name] : playing)
       if (given) throw UsageError(std::string("--check-levels builds the levels without playing them; it does not go with ") + name);
   }

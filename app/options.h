@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -10,6 +11,11 @@ struct FrameFile {
   long long frame = 0;
   std::string file;
 };
+
+// Bounds of --fps: below one frame a second nothing moves on screen, and a thousand is already
+// finer than any display shows.
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 1000;
 
 struct Options {
   std::string loop = "main";  // main or gloves
@@ -24,8 +30,9 @@ struct Options {
   std::string input;
   bool autoplay = false;
   std::string trace;
-  std::optional<FrameFile> dump;
-  std::optional<FrameFile> screenshot;
+  // Each given option is one file; several may name the same frame.
+  std::vector<FrameFile> dumps;
+  std::vector<FrameFile> screenshots;
   std::optional<std::pair<int, int>> checkLevels;
   int width = 540;
   int height = 960;

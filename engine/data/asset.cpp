@@ -18,6 +18,11 @@ void Assets::reset() {
   indexed_ = false;
 }
 
+std::string Assets::fileOf(const std::string& name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? std::string() : "content/" + it->second;
+}
+
 void Assets::wrongType(const Asset& a, const char* wanted) {
   throw ContentError("content/assets/" + a.assetName() + ".json", "/type",
                      "the asset \"" + a.assetName() + "\" is a " + detail::assetTypeName(a) + ", not a " + wanted);
@@ -77,7 +82,7 @@ Asset& Assets::get(const std::string& name) {
             break;
           }
       if (!f) ctx.fail("unknown field \"" + it.key() + "\" of " + info->name);
-      f->read(owner->self(CallTarget{nullptr, nullptr, &asset}), it.value(), ctx);
+      f->load(owner->self(CallTarget{nullptr, nullptr, &asset}), it.value(), ctx);
     }
     ctx.runFixups();
     asset.loaded();

@@ -33,6 +33,8 @@ class Assets {
   template <class T>
   T& get(const std::string& name);
   bool isLoaded(const std::string& name) const { return byName_.count(name) != 0; }
+  // "content/assets/....json" of a loaded asset, for messages; "" for one made in code.
+  std::string fileOf(const std::string& name) const;
 
   // Adds an asset made in code under a name (tests, tools).
   template <class T>

@@ -61,7 +61,7 @@ void readComponent(const Json& node, SceneObject& object, LoadContext& ctx) {
     const TypeInfo* owner = nullptr;
     const FieldInfo* f = findField(info, it.key(), &owner);
     if (!f) ctx.fail("unknown field \"" + it.key() + "\" of " + typeName);
-    f->read(owner->self(CallTarget{&object, &c, nullptr}), it.value(), ctx);
+    f->load(owner->self(CallTarget{&object, &c, nullptr}), it.value(), ctx);
   }
 }
 

@@ -149,7 +149,7 @@ void readRecord(const std::type_info& type, void* self, const Json& j, LoadConte
     LoadContext::Step step(ctx, it.key());
     const FieldInfo* f = info->field(it.key());
     if (!f) ctx.fail("unknown field \"" + it.key() + "\" of " + info->name);
-    f->read(self, it.value(), ctx);
+    f->load(self, it.value(), ctx);
   }
 }
 

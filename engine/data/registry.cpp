@@ -1,8 +1,36 @@
 #include "engine/data/registry.h"
 
 #include <array>
+#include <charconv>
 
 namespace engine {
+
+std::string FieldRange::text() const {
+  if (aboveLo) return "above " + detail::rangeValueText(lo) + " and up to " + detail::rangeValueText(hi);
+  return "from " + detail::rangeValueText(lo) + " to " + detail::rangeValueText(hi);
+}
+
+namespace detail {
+
+std::string rangeValueText(double v) {
+  // Fields are mostly floats: a float's shortest text, so 0.1f shows as 0.1, not its widened digits.
+  const float f = static_cast<float>(v);
+  char buffer[32];
+  const auto r = static_cast<double>(f) == v ? std::to_chars(buffer, buffer + sizeof buffer, f) : std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+void outOfRange(const std::string& value, const FieldRange& r, LoadContext& ctx) {
+  ctx.fail(value + " is out of range: it must be " + r.text());
+}
+
+void assetOutOfRange(const Asset& a, const std::string& value, const FieldRange& r, LoadContext& ctx) {
+  const std::string file = Assets::global().fileOf(a.assetName());
+  ctx.fail("the asset \"" + a.assetName() + "\"" + (file.empty() ? "" : " (" + file + ")") + " holds " + value +
+           ", out of range for this field: it must be " + r.text());
+}
+
+}  // namespace detail
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {
   for (const TypeInfo* t = this; t; t = t->base)

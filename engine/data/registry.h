@@ -13,6 +13,7 @@
 // Field names in JSON are these names. How a field's JSON is read is decided by its C++ type
 // (see field_codec.h); operations take no argument or one.
 #include <any>
+#include <optional>
 #include <stdexcept>
 #include <functional>
 #include <memory>
@@ -63,11 +64,32 @@ struct FirstArg<A> {
 };
 }  // namespace detail
 
+// The values a field may take, declared with its registration (.range(lo, hi), .positive()). A
+// value outside makes the content that gives it fail to load, naming the file, the place in it
+// and the range: content that cannot work (a runner that never moves, a track that ends before
+// it starts) is stopped at the start rather than found in play.
+struct FieldRange {
+  double lo = 0, hi = 0;
+  bool aboveLo = false;  // lo itself is outside
+  bool holds(double v) const { return (aboveLo ? v > lo : v >= lo) && v <= hi; }
+  std::string text() const;  // "from 0 to 100000", "above 0 and up to 100"
+};
+
 struct FieldInfo {
   std::string name;
   std::string typeName;
   // Reads the field of `self` (a pointer to the registered type) from JSON.
   std::function<void(void* self, const Json&, LoadContext&)> read;
+  std::optional<FieldRange> range;
+  // Holds the field's value, as read, against `range`; set for fields whose value is a number:
+  // a number, each part of a vector, or the value of the variable asset the field names.
+  std::function<void(void* self, const FieldRange&, LoadContext&)> checkRange;
+
+  // What the loaders call: read, then the range.
+  void load(void* self, const Json& j, LoadContext& ctx) const {
+    read(self, j, ctx);
+    if (range) checkRange(self, *range, ctx);
+  }
 };
 
 enum class TypeKind { Component, Asset, Record, Object };
@@ -101,6 +123,10 @@ class TypeBuilder {
 
   template <class M>
   TypeBuilder& field(std::string name, M T::*member);
+  // The range of the field registered last (see FieldRange): from lo to hi, both allowed.
+  TypeBuilder& range(double lo, double hi) { return limit({lo, hi, false}); }
+  // Above 0 (0 itself is outside) and up to hi.
+  TypeBuilder& positive(double hi) { return limit({0, hi, true}); }
   template <class R, class... A>
   TypeBuilder& op(std::string name, R (T::*fn)(A...));
   // An operation written as a function of (T&, argument...), for setters and adapters.
@@ -113,6 +139,12 @@ class TypeBuilder {
  private:
   template <class... A, class F>
   void addOp(std::string name, F invoke);
+  TypeBuilder& limit(FieldRange r) {
+    if (info_.fields.empty() || !info_.fields.back().checkRange)
+      throw std::logic_error(info_.name + ": a range is declared for a field that holds no number");
+    info_.fields.back().range = r;
+    return *this;
+  }
   TypeRegistry& registry_;
   TypeInfo& info_;
 };
@@ -204,6 +236,47 @@ class TypeRegistry {
 
 namespace engine {
 
+namespace detail {
+
+std::string rangeValueText(double v);
+[[noreturn]] void outOfRange(const std::string& value, const FieldRange& r, LoadContext& ctx);
+[[noreturn]] void assetOutOfRange(const Asset& a, const std::string& value, const FieldRange& r, LoadContext& ctx);
+
+template <class M>
+concept RangedNumber = std::is_arithmetic_v<M> && !std::is_same_v<M, bool>;
+template <class M>
+concept RangedVector = std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> || std::is_same_v<M, Vec4>;
+// A variable asset: the number it holds is what the field stands for.
+template <class M>
+concept RangedVariable = std::is_pointer_v<M> && std::is_base_of_v<Asset, std::remove_pointer_t<M>> &&
+                         requires(M a) { requires RangedNumber<std::decay_t<decltype(a->Value())>>; };
+
+template <class M>
+std::function<void(const M&, const FieldRange&, LoadContext&)> rangeCheck() {
+  if constexpr (RangedNumber<M>) {
+    return [](const M& v, const FieldRange& r, LoadContext& ctx) {
+      if (!r.holds(static_cast<double>(v))) outOfRange(rangeValueText(static_cast<double>(v)), r, ctx);
+    };
+  } else if constexpr (RangedVector<M>) {
+    return [](const M& v, const FieldRange& r, LoadContext& ctx) {
+      for (int i = 0; i < M::length(); ++i)
+        if (!r.holds(static_cast<double>(v[i]))) {
+          std::string shown = "[";
+          for (int k = 0; k < M::length(); ++k) shown += (k ? ", " : "") + rangeValueText(static_cast<double>(v[k]));
+          outOfRange(shown + "]", r, ctx);
+        }
+    };
+  } else if constexpr (RangedVariable<M>) {
+    return [](const M& a, const FieldRange& r, LoadContext& ctx) {
+      if (a && !r.holds(static_cast<double>(a->Value()))) assetOutOfRange(*a, rangeValueText(static_cast<double>(a->Value())), r, ctx);
+    };
+  } else {
+    return {};
+  }
+}
+
+}  // namespace detail
+
 template <class T>
 template <class M>
 TypeBuilder<T>& TypeBuilder<T>::field(std::string name, M T::*member) {
@@ -211,6 +284,8 @@ TypeBuilder<T>& TypeBuilder<T>::field(std::string name, M T::*member) {
   f.name = name;
   f.typeName = FieldCodec<M>::typeName();
   f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx); };
+  if (auto check = detail::rangeCheck<M>())
+    f.checkRange = [member, check](void* self, const FieldRange& r, LoadContext& ctx) { check(static_cast<T*>(self)->*member, r, ctx); };
   info_.fields.push_back(std::move(f));
   return *this;
 }

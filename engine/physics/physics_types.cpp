@@ -7,6 +7,10 @@
 namespace engine {
 namespace physics_detail {
 
+// A collider of no size (or less) has no inside to touch; beyond this the float positions of its
+// contacts lose their centimetres.
+constexpr double kMaxColliderSize = 100000;
+
 struct Registration {
   // Fields of a base, seen through the derived type the builder registers.
   template <class T, class M, class B>
@@ -40,20 +44,22 @@ struct Registration {
   static void boxCollider(TypeRegistry& r) {
     auto b = r.component<BoxCollider>("BoxCollider");
     colliderFields(b);
-    b.field("size", &BoxCollider::size_);
+    b.field("size", &BoxCollider::size_).positive(kMaxColliderSize);
   }
 
   static void sphereCollider(TypeRegistry& r) {
     auto b = r.component<SphereCollider>("SphereCollider");
     colliderFields(b);
-    b.field("radius", &SphereCollider::radius_);
+    b.field("radius", &SphereCollider::radius_).positive(kMaxColliderSize);
   }
 
   static void capsuleCollider(TypeRegistry& r) {
     auto b = r.component<CapsuleCollider>("CapsuleCollider");
     colliderFields(b);
     b.field("radius", &CapsuleCollider::radius_)
+        .positive(kMaxColliderSize)
         .field("height", &CapsuleCollider::height_)
+        .positive(kMaxColliderSize)
         .field("direction", &CapsuleCollider::direction_);
   }
 
@@ -76,7 +82,9 @@ struct Registration {
     r.component<CharacterMover>("CharacterMover")
         .field("center", as<CharacterMover>(&Collider::center_))
         .field("height", &CharacterMover::height_)
+        .positive(kMaxColliderSize)
         .field("radius", &CharacterMover::radius_)
+        .positive(kMaxColliderSize)
         .field("stepOffset", &CharacterMover::stepOffset_)
         .field("slopeLimit", &CharacterMover::slopeLimit_)
         .field("skinWidth", &CharacterMover::skinWidth_)

@@ -7,13 +7,19 @@
 
 namespace game {
 
+namespace {
+// A hundred times the longest shipped level: beyond it a float track loses its centimetres.
+constexpr double kMaxTrackLength = 100000;
+}  // namespace
+
 void registerLevelTypes(engine::TypeRegistry& r) {
   if (r.find<LevelCreator>()) return;
 
   r.record<PremadeLevel>("PremadeLevel")
       .field("Level", &PremadeLevel::Level)
       .field("LevelTemplate", &PremadeLevel::LevelTemplate)
-      .field("ZEnd", &PremadeLevel::ZEnd);
+      // An end before the start would put the finish behind the runner.
+      .field("ZEnd", &PremadeLevel::ZEnd).range(0, kMaxTrackLength);
 
   r.asset<SetPieceSO>("SetPieceSO")
       .field("Template", &SetPieceSO::Template)

@@ -120,7 +120,9 @@ void PlayerController::physicsStep() {
 void registerPlayerController(engine::TypeRegistry& r) {
   r.component<PlayerController>("PlayerController")
       .field("_inputs", &PlayerController::_inputs)
-      .field("_speed", &PlayerController::_speed)
+      // World units a second along the track: 0 never gets anywhere, and far above the shipped
+      // 8.5 the runner crosses a fight volume between two physics steps.
+      .field("_speed", &PlayerController::_speed).positive(100)
       .field("_lerp", &PlayerController::_lerp)
       .field("_target", &PlayerController::_target)
       .field("_minX", &PlayerController::_minX)

@@ -28,7 +28,7 @@ TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
 TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   const char* cases[] = {"--bogus", "--frames", "--frames ten", "--fps 0", "--dump 5", "--size 10by10",
                          "--loop sideways", "--seconds -1", "--scene ../../etc", "--levels 0", "--autoplay --input in.jsonl",
-                         "--check-levels 7", "--check-levels 5-2", "--check-levels 0-3", "--check-levels 1-3 --autoplay",
+                         "--check-levels 7", "--check-levels 5-2", "--check-levels 3-", "--check-levels 1-3 --autoplay",
                          "--check-levels 1-3 --frames 9"};
   for (const char* args : cases) {
     const auto r = runProgram(std::string("--headless ") + args);
