@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 namespace engine::trace {
@@ -22,6 +25,9 @@ namespace {
 struct State {
   std::mutex mutex;
   std::FILE* file = nullptr;
+  std::string path;
+  long long written = 0;  // bytes of whole lines in the file
+  std::string failure;
   bool capturing = false;
   std::vector<std::string> captured;
   std::atomic<int64_t> frame{0};
@@ -37,7 +43,8 @@ State& state() {
 // Callers hold the mutex.
 void closeLocked(State& s) {
   if (s.file) {
-    std::fclose(s.file);
+    if (std::fclose(s.file) != 0 && s.failure.empty())
+      s.failure = "cannot write the trace to " + s.path + ": " + std::strerror(errno);
     s.file = nullptr;
   }
   s.capturing = false;
@@ -71,10 +78,16 @@ void openFile(const std::string& path) {
   if (!file) {
     throw std::runtime_error("cannot open trace file " + path + ": " + std::strerror(errno));
   }
+  // Unbuffered: each line goes out in one write, so a failed one is known at once and nothing of
+  // it waits in a buffer to be written after the cut.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   State& s = state();
   std::lock_guard lock(s.mutex);
   closeLocked(s);
   s.file = file;
+  s.path = path;
+  s.written = 0;
+  s.failure.clear();
   detail::gEnabled.store(true, std::memory_order_relaxed);
 }
 
@@ -82,6 +95,7 @@ void captureToMemory() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   closeLocked(s);
+  s.failure.clear();
   s.capturing = true;
   detail::gEnabled.store(true, std::memory_order_relaxed);
 }
@@ -96,6 +110,12 @@ void close() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   closeLocked(s);
+}
+
+std::string failure() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.failure;
 }
 
 void setFrame(int64_t frame) { state().frame.store(frame, std::memory_order_relaxed); }
@@ -117,9 +137,18 @@ void Line::finish() noexcept {
     std::lock_guard lock(s.mutex);
     if (s.file) {
       text_ += '\n';
-      // Flushing each line means a crash loses at most the line being written.
-      std::fwrite(text_.data(), 1, text_.size(), s.file);
-      std::fflush(s.file);
+      // Each line goes out as it comes, so a crash loses at most the line being written.
+      const bool whole = std::fwrite(text_.data(), 1, text_.size(), s.file) == text_.size();
+      if (whole && std::fflush(s.file) == 0) {
+        s.written += static_cast<long long>(text_.size());
+      } else {
+        s.failure = "cannot write the trace to " + s.path + ": " + std::strerror(errno);
+        // Readers parse every line; a half line would be the one that does not. A device
+        // cannot be cut, so its error is all there is.
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(s.file), static_cast<off_t>(s.written));
+        std::fclose(std::exchange(s.file, nullptr));
+        detail::gEnabled.store(false, std::memory_order_relaxed);
+      }
     } else if (s.capturing) {
       s.captured.push_back(std::move(text_));
     }

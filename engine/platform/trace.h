@@ -32,6 +32,11 @@ void captureToMemory();
 std::vector<std::string> takeCaptured();
 // Stops tracing; the file is flushed and closed. Captured lines stay until taken.
 void close();
+// Empty while every line reached the file; otherwise what went wrong, naming the file. A line
+// that cannot be written whole (a full disk, a device that refuses it) ends the trace there: the
+// part of it that got out is cut off again where the file allows, tracing stops, and the error
+// stays until the next openFile or captureToMemory.
+std::string failure();
 
 // The frame number stamped on every line; the frame loop sets it.
 void setFrame(int64_t frame);
