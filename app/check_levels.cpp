@@ -1,6 +1,11 @@
 #include "app/check_levels.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +28,9 @@
 namespace app {
 
 namespace {
+
+// The simulated frame run between two levels.
+constexpr double kFrame = 1.0 / 60;
 
 // The level scene: the game master loads build index 1 for every attempt.
 constexpr int kLevelScene = 1;
@@ -102,6 +110,35 @@ struct CreatorSetup {
   }
 };
 
+// "checking level N of the range" on the terminal, rewritten in place a few times a second; only
+// when stderr is a terminal, so logs and pipes never see it.
+class Progress {
+ public:
+  Progress(int first, int last) : first_(first), count_(static_cast<long long>(last) - first + 1), shown_(::isatty(STDERR_FILENO) == 1) {}
+  void at(int n) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    const long long done = static_cast<long long>(n) - first_;
+    std::fprintf(stderr, "\rchecking level %d (%lld of %lld, %lld%%)", n, done + 1, count_, done * 100 / count_);
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  void done() {
+    if (!dirty_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+  }
+
+ private:
+  int first_;
+  long long count_;
+  bool shown_;
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
 class Checker {
  public:
   Checker(engine::World& world, std::ostream& out) : world_(world), out_(out) {}
@@ -135,7 +172,9 @@ class Checker {
       ~SinkReset() { engine::log::setSink({}); }
     } sinkReset;
 
+    Progress progress(first, last);
     for (int n = first; n <= last; ++n) {
+      progress.at(n);
       logged.clear();
       setup.level->Value(n);
       engine::Scene& scene = world_.scenes().loadNow(kLevelScene);
@@ -145,8 +184,13 @@ class Checker {
       setup.generated->RemoveListener(engine::bind<&Checker::heardGenerated>(this));
       inspect(n, setup, scene, logged);
       world_.scenes().unloadNow(scene);
+      // One frame of the emptied world, as a play session has between two levels: the engine
+      // lets go of what the level left (its static batches, the bodies queued for the physics
+      // world) at the next frame, and without it every level checked stayed in memory.
+      world_.step(kFrame);
       if (n == INT_MAX) break;
     }
+    progress.done();
     return summary(first, last);
   }
 
@@ -158,11 +202,19 @@ class Checker {
     const std::string at = "level " + std::to_string(n) + ": ";
 
     const game::PremadeLevel* premade = nullptr;
-    for (const game::PremadeLevel& p : setup.data->PremadeLevels)
-      if (p.Level == n) {
-        premade = &p;
-        break;
+    std::vector<size_t> entries;
+    for (size_t i = 0; i < setup.data->PremadeLevels.size(); ++i)
+      if (setup.data->PremadeLevels[i].Level == n) {
+        if (!premade) premade = &setup.data->PremadeLevels[i];
+        entries.push_back(i);
       }
+    if (entries.size() > 1) {
+      std::string list;
+      for (size_t i : entries) list += (list.empty() ? "" : ", ") + std::to_string(i);
+      problem(at + std::to_string(entries.size()) + " premade levels are made for it in " + quoted(setup.data->assetName()) +
+              " (PremadeLevels entries " + list + "); only the first is ever built");
+    }
+    bool nothingMade = false;
     if (!premade) {
       std::vector<const game::SetPieceSO*> allowed;
       for (const game::SetPieceSO* piece : setup.data->SetPieces) {
@@ -170,7 +222,8 @@ class Checker {
         const int lastLevel = piece->MaxLevel < 0 ? INT_MAX : piece->MaxLevel;
         if (piece->MinLevel <= n && n <= lastLevel) allowed.push_back(piece);
       }
-      if (allowed.empty()) problem(at + "neither a premade level nor a set piece allowed at this level");
+      nothingMade = allowed.empty();
+      if (nothingMade && generatedRaises_ == 0) problem(at + "builds nothing: neither a premade level nor a set piece allowed at this level");
       bool usable = false;
       for (const game::SetPieceSO* piece : allowed) {
         const bool room = piece->ZScale > 0;
@@ -185,6 +238,9 @@ class Checker {
         problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
     }
 
+    // A creator that falls back to a level it can build still gives the player a track.
+    if (nothingMade && generatedRaises_ > 0)
+      out_ << at << "neither a premade level nor a set piece is made for this level; the level creator built a track of another level\n";
     if (generatedRaises_ > 0) {
       checkEndPiece(at, setup, scene);
       checkEnemies(n, at, setup);

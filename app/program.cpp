@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "app/autoplay.h"
 #include "app/autoplay_gloves.h"
@@ -64,9 +66,38 @@ void addUiDumpDetails() {
 // The glove runner's scene in the build list.
 constexpr int kGloveScene = 2;
 
+// A file the user asked for at a frame: it is written, or the program says why it is not.
+struct FileRequest {
+  const char* option;  // "--dump" or "--screenshot"
+  FrameFile at;
+  enum class State { Waiting, Written, Failed } state = State::Waiting;
+
+  std::string shown() const { return std::string(option) + " " + std::to_string(at.frame) + ":" + at.file; }
+  void failed(const std::string& why) {
+    state = State::Failed;
+    engine::log::error(shown() + ": " + why);
+  }
+};
+
+std::vector<FileRequest> requests(const char* option, const std::vector<FrameFile>& given) {
+  std::vector<FileRequest> out;
+  for (const FrameFile& f : given) out.push_back({option, f});
+  return out;
+}
+
+// The names --scene takes: every scene file but the build list.
+std::vector<std::string> sceneNames() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(engine::content::root() / "scenes", ec))
+    if (e.path().extension() == ".json" && e.path().stem() != "build") names.insert(e.path().stem().string());
+  return {names.begin(), names.end()};
+}
+
 class Run {
  public:
-  explicit Run(const Options& o) : options_(o) {}
+  explicit Run(const Options& o)
+      : options_(o), dumps_(requests("--dump", o.dumps)), screenshots_(requests("--screenshot", o.screenshots)) {}
 
   int operator()() {
     std::signal(SIGTERM, onStopSignal);
@@ -90,7 +121,12 @@ class Run {
 
     // A bad script stops the run before anything plays.
     std::optional<engine::InputScript> script;
-    if (!options_.input.empty()) script = engine::ScriptedInput::load(options_.input);
+    if (!options_.input.empty()) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(options_.input, ec))
+        throw std::runtime_error("--input " + options_.input + " is a folder; it takes a file of touches, one JSON object a line");
+      script = engine::ScriptedInput::load(options_.input);
+    }
 
     // The window (or the offscreen context) is made before the world and outlives it: the world's
     // renderer draws into its context until the world is gone.
@@ -99,7 +135,7 @@ class Run {
     engine::World world;
     prepareWorld(world);
     if (options_.headless) {
-      if (options_.screenshot) {
+      if (!screenshots_.empty()) {
         std::string why;
         offscreen = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
         if (!offscreen) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
@@ -121,6 +157,7 @@ class Run {
 
     auto list = engine::content::SceneList::load();
     world.scenes().setSource(list);
+    if (!options_.scene.empty()) checkSceneName();
     // The bot watches the world from its first frame, and feeds the touch screen ahead of anyone.
     // Each loop has its own bot; each keeps its hands off the other's scene.
     const int start = startScene(*list);
@@ -131,15 +168,25 @@ class Run {
     game::legacy::ForcedFramerate::SetShowFps(options_.showFps);
     world.scenes().loadNow(start);
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
-    if (options_.levels) countFinishedLevels(start);
+    countFinishedLevels(start);
+    if (options_.headless && !options_.frames && !options_.seconds && !options_.levels)
+      std::cerr << "brawn-dash: no --frames, --seconds or --levels given: this headless run goes on until it is stopped (Ctrl+C)\n";
 
-    const int status = window ? windowLoop(world, *window) : headlessLoop(world);
+    int status = window ? windowLoop(world, *window) : headlessLoop(world);
     if (nextLevel_) nextLevel_->RemoveListener(engine::bind<&Run::levelFinished>(this));
     game::legacy::LevelManager::levelWon.unsubscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
     // A clean end, a quit request or a stop signal all keep the player's progress.
     engine::haptics::setRumble(nullptr);
     engine::prefs().flush();
+    if (!outputsDone(world.frame()) && status == 0) status = 1;
     engine::trace::close();
+    if (const std::string failure = engine::trace::failure(); !failure.empty()) {
+      std::cerr << "brawn-dash: " << failure << "; the run stopped at frame " << world.frame() << "\n";
+      if (status == 0) status = 1;
+    }
+    if (options_.headless)
+      std::cerr << "brawn-dash: " << world.frame() << " frames, " << levelsFinished_ << (levelsFinished_ == 1 ? " level" : " levels")
+                << " finished; progress in " << engine::prefs().path().string() << "\n";
     return status;
   }
 
@@ -155,6 +202,7 @@ class Run {
   // A finished level is one won and moved on from: in the main loop the next-level raise, inside
   // which the game master has already saved the new level; in the glove runner its win, once the
   // next level is on disk. The run stops at the end of that frame.
+  // Counted for every run, for its summary; only --levels needs the channel to be there.
   void countFinishedLevels(int startScene) {
     if (startScene == kGloveScene) {
       game::legacy::LevelManager::levelWon.subscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
@@ -164,6 +212,7 @@ class Run {
     try {
       nextLevel_ = &engine::Assets::global().get<game::TriggerChannelSO>(kNextLevel);
     } catch (const engine::ContentError& e) {
+      if (!options_.levels) return;
       throw std::runtime_error(std::string("--levels counts raises of the ") + kNextLevel + " channel, which this content lacks: " +
                                e.what());
     }
@@ -171,6 +220,15 @@ class Run {
   }
   void gloveLevelWon(int) { levelFinished(); }
   void levelFinished() { ++levelsFinished_; }
+
+  void checkSceneName() const {
+    const std::vector<std::string> names = sceneNames();
+    if (std::find(names.begin(), names.end(), options_.scene) != names.end()) return;
+    std::ostringstream text;
+    text << "--scene: no scene named \"" << options_.scene << "\"; the scenes are:";
+    for (const std::string& n : names) text << " " << n;
+    throw UsageError(text.str());
+  }
 
   int startScene(engine::content::SceneList& list) {
     if (!options_.scene.empty()) return list.indexOf(options_.scene);
@@ -180,6 +238,8 @@ class Run {
 
   bool finished(engine::World& world) const {
     if (g_stopSignal || world.quitRequested()) return true;
+    // The trace the user asked for can no longer be written: playing on would only hide that.
+    if (!options_.trace.empty() && !engine::trace::enabled()) return true;
     if (options_.frames && world.frame() >= *options_.frames) return true;
     if (options_.seconds && world.clock().realTimeExact() >= *options_.seconds - 1e-9) return true;
     if (options_.levels && levelsFinished_ >= *options_.levels) return true;
@@ -188,15 +248,38 @@ class Run {
 
   // Frame-numbered requests (dump, screenshot) are served around the step of that frame.
   void beforeFrame(engine::World& world) {
-    if (options_.screenshot && world.frame() + 1 == options_.screenshot->frame) {
-      const std::string path = options_.screenshot->file;
-      engine::RenderSystem::of(world).requestScreenshot(path, [path](const std::string& error) {
-        if (!error.empty()) engine::log::error("screenshot " + path + ": " + error);
+    for (FileRequest& shot : screenshots_) {
+      if (shot.state != FileRequest::State::Waiting || world.frame() + 1 != shot.at.frame) continue;
+      // The request outlives this call in the render system; `screenshots_` is never resized.
+      engine::RenderSystem::of(world).requestScreenshot(shot.at.file, [&shot](const std::string& error) {
+        if (error.empty()) shot.state = FileRequest::State::Written;
+        else shot.failed(error);
       });
     }
   }
   void afterFrame(engine::World& world) {
-    if (options_.dump && world.frame() == options_.dump->frame) writeDump(world, options_.dump->file);
+    for (FileRequest& dump : dumps_) {
+      if (dump.state != FileRequest::State::Waiting || world.frame() != dump.at.frame) continue;
+      try {
+        writeDump(world, dump.at.file);
+        dump.state = FileRequest::State::Written;
+      } catch (const std::exception& e) {
+        dump.failed(e.what());
+      }
+    }
+  }
+
+  // Every file asked for was written; each that was not is said, with why.
+  bool outputsDone(int64_t lastFrame) {
+    bool all = true;
+    for (std::vector<FileRequest>* list : {&dumps_, &screenshots_})
+      for (FileRequest& r : *list) {
+        if (r.state == FileRequest::State::Waiting)
+          r.failed("the run stopped at frame " + std::to_string(lastFrame) + ", before frame " + std::to_string(r.at.frame) +
+                   "; nothing was written");
+        all = all && r.state == FileRequest::State::Written;
+      }
+    return all;
   }
 
   int headlessLoop(engine::World& world) {
@@ -221,6 +304,8 @@ class Run {
   }
 
   const Options& options_;
+  std::vector<FileRequest> dumps_;
+  std::vector<FileRequest> screenshots_;
   uint32_t seed_ = 0;
   game::TriggerChannelSO* nextLevel_ = nullptr;
   int levelsFinished_ = 0;
@@ -234,20 +319,26 @@ int run(const Options& options) {
     return 2;
   }
   if (!options.headless && !options.checkLevels && !engine::Window::displayAvailable()) {
-    std::cerr << "brawn-dash: no display found; run with --headless to play without a window\n";
+    std::cerr << "brawn-dash: no display to open a window on; play with --headless, or under a virtual display (xvfb-run ./play)\n";
     return 1;
   }
+  // Said once on the terminal, and kept in the trace as the error of the run.
+  auto fatal = [](const std::exception& e, int status) {
+    std::cerr << "brawn-dash: " << e.what() << "\n";
+    engine::trace::Line("log").add("level", engine::log::levelName(engine::log::Level::Error)).add("text", e.what());
+    engine::trace::close();
+    return status;
+  };
   try {
     return Run(options)();
   } catch (const engine::ContentError& e) {
+    return fatal(e, 3);
+  } catch (const UsageError& e) {
     std::cerr << "brawn-dash: " << e.what() << "\n";
-    engine::log::error(e.what());
     engine::trace::close();
-    return 3;
+    return 2;
   } catch (const std::exception& e) {
-    std::cerr << "brawn-dash: " << e.what() << "\n";
-    engine::trace::close();
-    return 1;
+    return fatal(e, 1);
   }
 }
 
