@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/platform/log.h"
+#include "engine/platform/quiet_stderr.h"
 
 namespace engine {
 
@@ -44,13 +46,18 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(const std::string& device, st
   const std::string shown = device.empty() ? std::string("the default audio output") : "the audio output \"" + device + "\"";
   if (g_open.exchange(true)) return say("OpenAL is already in use by another audio system");
 
+  // OpenAL's own log would print its warnings from the mixer thread long after start-up; the game
+  // says what matters itself. A level set by the user is theirs.
+  ::setenv("ALSOFT_LOGLEVEL", "0", 0);
   auto s = std::make_unique<State>();
-  s->device = alcOpenDevice(device.empty() ? nullptr : device.c_str());
+  // The backends it probes (and the sound libraries under them) report every missing card on
+  // stderr; the game's one line about it is what the player should see.
+  quietStderr([&] { s->device = alcOpenDevice(device.empty() ? nullptr : device.c_str()); });
   if (!s->device) {
     g_open = false;
     return say("cannot open " + shown);
   }
-  s->context = alcCreateContext(s->device, nullptr);
+  quietStderr([&] { s->context = alcCreateContext(s->device, nullptr); });
   if (!s->context || !alcMakeContextCurrent(s->context)) {
     const ALCenum err = alcGetError(s->device);
     if (s->context) alcDestroyContext(s->context);

@@ -4,9 +4,12 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/input/touch_screen.h"
+#include "engine/platform/log.h"
+#include "engine/platform/quiet_stderr.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/world.h"
@@ -25,11 +28,41 @@ struct Window::Impl {
 
 namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+
+// SDL's own messages join the game's log; the few that matter (errors) show there, the rest are
+// SDL's business.
+void sdlLog(void*, int, SDL_LogPriority priority, const char* message) {
+  if (priority >= SDL_LOG_PRIORITY_ERROR) log::warning(std::string("SDL: ") + message);
 }
 
+void routeSdlLog() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SDL_LogSetOutputFunction(&sdlLog, nullptr);
+}
+
+// Starts a subsystem with the display and input drivers' probing kept off the terminal.
+int initQuietly(Uint32 subsystems) {
+  routeSdlLog();
+  int result = -1;
+  quietStderr([&] { result = SDL_InitSubSystem(subsystems); });
+  return result;
+}
+
+// Drivers SDL falls back to when it finds no screen: a window in them is never seen.
+bool drawsToNoScreen(const char* driver) {
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (driver && SDL_strcasecmp(driver, name) == 0) return true;
+  return false;
+}
+}  // namespace
+
 bool Window::displayAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const bool any = SDL_GetNumVideoDisplays() > 0;
+  if (initQuietly(SDL_INIT_VIDEO) != 0) return false;
+  // Unless one of them was asked for by name: then whoever asked knows what they get.
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  const bool any = SDL_GetNumVideoDisplays() > 0 && (!drawsToNoScreen(SDL_GetCurrentVideoDriver()) || (chosen && *chosen));
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return any;
 }
@@ -39,7 +72,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   // would press twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(kSubsystems) != 0) throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  if (initQuietly(kSubsystems) != 0) throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
   std::unique_ptr<Window> w(new Window());
   w->impl_ = std::make_unique<Impl>();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
