@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace engine {
 
@@ -14,9 +15,12 @@ namespace detail {
 
 std::string rangeValueText(double v) {
   // Fields are mostly floats: a float's shortest text, so 0.1f shows as 0.1, not its widened digits.
+  // Plain digits where a person would write them (100000, not 1e+05); far out, the exponent.
+  const auto format = std::abs(v) < 1e9 && (v == 0 || std::abs(v) >= 1e-4) ? std::chars_format::fixed : std::chars_format::general;
   const float f = static_cast<float>(v);
-  char buffer[32];
-  const auto r = static_cast<double>(f) == v ? std::to_chars(buffer, buffer + sizeof buffer, f) : std::to_chars(buffer, buffer + sizeof buffer, v);
+  char buffer[64];
+  const auto r = static_cast<double>(f) == v ? std::to_chars(buffer, buffer + sizeof buffer, f, format)
+                                             : std::to_chars(buffer, buffer + sizeof buffer, v, format);
   return std::string(buffer, r.ptr);
 }
 

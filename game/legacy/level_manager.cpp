@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "engine/data/registry.h"
 #include "engine/input/touch_screen.h"
+#include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
@@ -36,10 +38,29 @@ void LevelManager::CurrentLevelToShow(int level) {
     if (t) t->setText(text);
 }
 
-void LevelManager::firstFrame() {
-  engine::Preferences& store = engine::prefs();
-  CurrentLevelToShow(store.hasKey(kLevelKey) ? store.getInt(kLevelKey, 1) : 1);
+int LevelManager::StoredLevel() {
+  const engine::Preferences& store = engine::prefs();
+  if (!store.hasKey(kLevelKey)) return 1;
+  // Said once a run: the scene reloads for every attempt, and the entry stays as it is until a win.
+  static bool told = false;
+  auto startOver = [](const std::string& found) {
+    if (!std::exchange(told, true))
+      engine::log::warning(std::string("the glove runner's saved level \"") + kLevelKey + "\" is " + found +
+                           "; playing level 1, and the entry is kept as it is until the next win");
+    return 1;
+  };
+  // getInt answers its fallback for anything but a 32-bit whole number: two fallbacks that differ
+  // tell that apart from a stored number.
+  const int level = store.getInt(kLevelKey, 0);
+  if (level != store.getInt(kLevelKey, 1)) {
+    const std::string text = store.getString(kLevelKey);
+    return startOver(text.empty() ? "not a 32-bit whole number" : "the text \"" + text + "\", not a whole number");
+  }
+  if (level < 1) return startOver(std::to_string(level) + ", below the first level");
+  return level;
 }
+
+void LevelManager::firstFrame() { CurrentLevelToShow(StoredLevel()); }
 
 void LevelManager::everyFrame() {
   if (touchedScreen) return;

@@ -38,6 +38,10 @@ class LevelManager : public engine::Component {
   // Writes "LEVEL n" into all three texts.
   void CurrentLevelToShow(int level);
 
+  // The level to play from the preferences: 1 when there is none, and when what is there is not a
+  // level (a text, a number beyond 32 bits, 0 or below), which is said once.
+  static int StoredLevel();
+
   void created() override;
   void firstFrame() override;
   void everyFrame() override;

@@ -117,3 +117,24 @@ TEST(CheckLevels, ACreatorThatCannotBuildIsNamed) {
     EXPECT_THAT(r.output, HasSubstr(c.expected)) << c.what;
   }
 }
+
+// Levels below 1 are checked like any other, and a level number given to two premade tracks is a
+// fault of the data even though the first is the one built.
+TEST(CheckLevels, LevelsBelowOneAndTwicePremadeLevelsAreTold) {
+  Scratch s;
+  writeLevels(s, false);
+  s.write("content/assets/Levels.json", R"({"type": "LevelsDataSO",
+    "PremadeLevels": [{"Level": 4, "LevelTemplate": {"template": "lonely"}, "ZEnd": 20},
+                      {"Level": 5, "LevelTemplate": {"template": "guards"}, "ZEnd": 20},
+                      {"Level": 4, "LevelTemplate": {"template": "road"}, "ZEnd": 20}],
+    "SetPieces": [{"asset": "Road"}, {"asset": "Flat"}]})");
+  const auto r = runProgram("--check-levels -1-4", s.dir);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(linesOf(r.output), (std::vector<std::string>{
+                                   "level -1: builds nothing: neither a premade level nor a set piece allowed at this level",
+                                   "level 0: builds nothing: neither a premade level nor a set piece allowed at this level",
+                                   "level 4: 2 premade levels are made for it in \"Levels\" (PremadeLevels entries 0, 2); only the "
+                                   "first is ever built",
+                                   "checked levels -1 to 4: 3 problems",
+                               }));
+}

@@ -2,12 +2,18 @@
 // Damaged player data must give a recovered start with nothing of it lost; damaged content must
 // stop the run with a message naming the file and the place in it, and leave the player's data
 // alone.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,4 +224,224 @@ TEST(BadInput, DamagedContentStopsTheRunNamingTheFileAndLeavesThePlayerDataAlone
     EXPECT_EQ(s.files(), (std::vector<std::string>{"p.json", "t.jsonl"}));
     EXPECT_EQ(s.read(c.file), damaged);
   }
+}
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> outputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool canMount() { return ::geteuid() == 0; }
+
+}  // namespace
+
+// Values that parse but cannot work: the runner would never move or never arrive, a collider would
+// have no inside. Each stops the start as a content error, and --check-levels says the same.
+TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::function<void(json&)> damage;
+    std::string expected;
+  };
+  const std::string speed = "content/assets/tuning/RunSpeed.json";
+  const std::string levels = "content/assets/level/Levels.json";
+  const std::string level = "content/scenes/level.json";
+  const std::string brute = "content/templates/enemy_brute.json";
+  const std::string speedAt = level + ": /objects/";  // the field that names the asset
+  const Case cases[] = {
+      {"run speed 0", speed, [](json& d) { d["_value"] = 0; },
+       "the asset \"RunSpeed\" (" + speed + ") holds 0, out of range for this field: it must be above 0 and up to 100"},
+      {"run speed negative", speed, [](json& d) { d["_value"] = -8.5; }, "holds -8.5, out of range for this field"},
+      {"run speed 1e30", speed, [](json& d) { d["_value"] = 1e30; }, "holds 1e+30, out of range for this field"},
+      {"track end before its start", levels, [](json& d) { d["PremadeLevels"][1]["ZEnd"] = -40; },
+       levels + ": /PremadeLevels/1/ZEnd: -40 is out of range: it must be from 0 to 100000"},
+      {"box of no height", level, [](json& d) { d["objects"][2]["children"][0]["components"][2]["size"][1] = 0; },
+       level + ": /objects/2/children/0/components/2/size: [7.5, 0, 16] is out of range: it must be above 0 and up to 100000"},
+      {"capsule of negative radius", brute,
+       [](json& d) { d["children"][3]["children"][1]["children"][1]["components"][1]["radius"] = -0.085; },
+       ": /children/3/children/1/children/1/components/1/radius: -0.085 is out of range: it must be above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    json doc = json::parse(s.read(c.file));
+    c.damage(doc);
+    s.write(c.file, doc.dump(1));
+    const auto r = engine::testing::runProgram("--headless --frames 10 --prefs p.json --trace t.jsonl", s.dir);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_EQ(occurrences(r.output, c.expected), 1u) << "said once\n" << r.output;
+    ASSERT_EQ(logLines(s.dir / "t.jsonl", "error").size(), 1u) << r.output;
+    EXPECT_EQ(s.read("p.json"), kGoodPrefs);
+
+    const auto check = engine::testing::runProgram("--check-levels 1-3", s.dir);
+    EXPECT_EQ(check.status, 3) << check.output;
+    EXPECT_EQ(occurrences(check.output, c.expected), 1u) << check.output;
+  }
+}
+
+// The glove runner's level number gets the care the save record gets: what is not a level starts
+// at level 1, said once, and the entry is left as it was.
+TEST(BadInput, AGloveLevelThatIsNoLevelStartsAtLevelOneAndIsKept) {
+  struct Case {
+    const char* stored;
+    const char* warning;  // nullptr: a good level
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"4", nullptr, "LEVEL 4"},
+      {"0", "is 0, below the first level", "LEVEL 1"},
+      {"-3", "is -3, below the first level", "LEVEL 1"},
+      {"\"five\"", "is the text \"five\", not a whole number", "LEVEL 1"},
+      {"99999999999", "is not a 32-bit whole number", "LEVEL 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Scratch s;
+    const std::string prefs = std::string(R"({"CurrentLevel": )") + c.stored + R"(, "Money": 7})";
+    s.write("p.json", prefs);
+    const auto r = engine::testing::runProgram("--headless --loop gloves --frames 10 --prefs p.json --trace t.jsonl", s.dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> warnings = logLines(s.dir / "t.jsonl", "warning");
+    if (c.warning) {
+      ASSERT_EQ(warnings.size(), 1u) << r.output;
+      EXPECT_THAT(warnings[0], HasSubstr(std::string("saved level \"CurrentLevel\" ") + c.warning));
+    } else {
+      EXPECT_TRUE(warnings.empty()) << r.output;
+    }
+    std::set<std::string> levelTexts;
+    for (const json& line : engine::testing::readTrace(s.dir / "t.jsonl"))
+      if (line["kind"] == "text" && line["text"].get<std::string>().rfind("LEVEL ", 0) == 0) levelTexts.insert(line["text"]);
+    EXPECT_EQ(levelTexts, (std::set<std::string>{c.shown}));
+    EXPECT_EQ(json::parse(s.read("p.json")), json::parse(prefs)) << "nothing was won, so nothing was rewritten";
+  }
+}
+
+// Every file asked for appears, or the run says which did not and why, and ends non-zero.
+TEST(BadInput, OutputFilesThatCannotBeWrittenAreSaidAndFailTheRun) {
+  struct Case {
+    const char* name;
+    std::string outputs;
+    std::string expected;  // "" for a run where everything was written
+  };
+  const Case cases[] = {
+      {"two dumps and a screenshot", "--dump 10:a.json --dump 20:b.json", ""},
+      {"a dump after the last frame", "--dump 10:a.json --dump 500:late.json",
+       "--dump 500:late.json: the run stopped at frame 30, before frame 500; nothing was written"},
+      {"a dump into no folder", "--dump 10:nowhere/a.json", "--dump 10:nowhere/a.json: cannot write the dump to nowhere/a.json"},
+      {"a screenshot after the last frame", "--screenshot 300:late.png",
+       "--screenshot 300:late.png: the run stopped at frame 30, before frame 300; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    const auto r = engine::testing::runProgram("--headless --frames 30 --prefs p.json " + c.outputs, s.dir);
+    if (c.expected.empty()) {
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(json::parse(s.read("a.json"))["frame"], 10);
+      EXPECT_EQ(json::parse(s.read("b.json"))["frame"], 20);
+    } else {
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_EQ(occurrences(r.output, c.expected), 1u) << r.output;
+    }
+  }
+}
+
+TEST(BadInput, ATraceOnAFullDeviceOrDiskIsSaidAndEndsTheRunWithWholeLines) {
+  if (!canMount()) GTEST_SKIP() << "making a device node and a small disk needs root";
+  Scratch s;
+  const fs::path device = s.dir / "full";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 7)), 0) << "a device that is always full";
+  const auto onDevice = engine::testing::runProgram("--headless --frames 30 --prefs p.json --trace full", s.dir);
+  EXPECT_EQ(onDevice.status, 1) << onDevice.output;
+  EXPECT_THAT(onDevice.output, HasSubstr("cannot write the trace to full: No space left on device"));
+
+  const fs::path disk = s.dir / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=32k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{disk};
+  const auto onDisk = engine::testing::runProgram("--headless --autoplay --frames 3000 --prefs p.json --trace disk/t.jsonl", s.dir);
+  EXPECT_EQ(onDisk.status, 1) << onDisk.output;
+  EXPECT_THAT(onDisk.output, HasSubstr("cannot write the trace to disk/t.jsonl: No space left on device; the run stopped at frame"));
+  const std::string trace = s.read("disk/t.jsonl");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n') << "no half line at the end";
+  EXPECT_NO_THROW(engine::testing::readTrace(disk / "t.jsonl"));
+  EXPECT_TRUE(s.read("p.json").size() > 0) << "the progress was still flushed";
+}
+
+// Mistakes on the command line that name something that is there but is not what the option takes.
+TEST(BadInput, OptionsOutOfRangeOrNamingTheWrongThingAreToldPlainly) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"--fps 1001", 2, "--fps: 1001 is out of range (1 to 1000)"},
+      {"--frames 99999999999999999999", 2, "--frames: 99999999999999999999 is out of range (0 to 9223372036854775807)"},
+      {"--levels 3000000000", 2, "--levels: 3000000000 is out of range (1 to 2147483647)"},
+      {"--seconds 1e400", 2, "--seconds: 1e400 is out of range"},
+      {"--dump 0:d.json", 2, "--dump: 0 is out of range (1 to 9223372036854775807)"},
+      {"--check-levels 5-1", 2, "--check-levels: the range 5-1 is reversed; give the lower level first (1-5)"},
+      {"--input .", 1, "--input . is a folder; it takes a file of touches"},
+      {"--scene nowhere", 2, "--scene: no scene named \"nowhere\"; the scenes are: boot gloves level progress showcase"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Scratch s;
+    const auto r = engine::testing::runProgram(std::string("--headless --frames 5 --prefs p.json ") + c.args, s.dir);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_EQ(occurrences(r.output, c.expected), 1u) << r.output;
+    EXPECT_EQ(s.read("p.json"), kGoodPrefs);
+  }
+}
+
+TEST(BadInput, HeadlessRunsSayHowTheyEnd) {
+  Scratch s;
+  const auto ended = engine::testing::runProgram("--headless --frames 30 --prefs p.json", s.dir);
+  ASSERT_EQ(ended.status, 0) << ended.output;
+  EXPECT_EQ(outputLines(ended.output), (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
+
+  const auto endless = engine::testing::runProgram("--headless --prefs p.json", s.dir, "timeout --preserve-status -s INT 1");
+  EXPECT_EQ(endless.status, 0) << "a stop signal is a clean end\n" << endless.output;
+  EXPECT_EQ(occurrences(endless.output, "this headless run goes on until it is stopped"), 1u) << endless.output;
+  EXPECT_EQ(occurrences(endless.output, "levels finished; progress in p.json"), 1u) << endless.output;
+}
+
+// Without a display there is no window to play in: one line saying so, not an invisible game; and
+// the libraries' own probing stays off the terminal.
+TEST(BadInput, NoDisplayIsOneLineAndANonZeroExit) {
+  Scratch s;
+  const auto r = engine::testing::runProgram("--frames 30 --prefs p.json", s.dir,
+                                             "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(outputLines(r.output), (std::vector<std::string>{"brawn-dash: no display to open a window on; play with --headless, "
+                                                             "or under a virtual display (xvfb-run ./play)"}));
+}
+
+TEST(BadInput, AWindowedStartPrintsOnlyTheGamesOwnLines) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no virtual display here";
+  Scratch s;
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const auto r = engine::testing::runProgram("--frames 30 --prefs p.json", s.dir, "env -u XDG_RUNTIME_DIR xvfb-run -a");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Without a sound device, the game's one line about it; with one, the line naming it.
+  const std::vector<std::string> lines = outputLines(r.output);
+  ASSERT_LE(lines.size(), 1u) << r.output;
+  for (const std::string& line : lines) EXPECT_THAT(line, ::testing::StartsWith("warning: audio: cannot open")) << r.output;
 }

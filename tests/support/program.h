@@ -44,9 +44,11 @@ struct Scratch {
 
 inline std::string programPath() { return std::string(BD_BINARY_DIR) + "/app/brawn-dash"; }
 
-// Runs brawn-dash with the arguments (already shell-quoted where needed) in `dir`.
-inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" + programPath() + "' " + args + " 2>&1";
+// Runs brawn-dash with the arguments (already shell-quoted where needed) in `dir`; `launcher` goes
+// before the program ("env -u DISPLAY", "timeout 1").
+inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR,
+                                const std::string& launcher = "") {
+  const std::string cmd = "cd '" + dir.string() + "' && " + launcher + " '" + programPath() + "' " + args + " 2>&1";
   ProgramResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
