@@ -336,7 +336,7 @@ TEST(BadInput, OutputFilesThatCannotBeWrittenAreSaidAndFailTheRun) {
     std::string expected;  // "" for a run where everything was written
   };
   const Case cases[] = {
-      {"two dumps and a screenshot", "--dump 10:a.json --dump 20:b.json", ""},
+      {"two dumps", "--dump 10:a.json --dump 20:b.json", ""},
       {"a dump after the last frame", "--dump 10:a.json --dump 500:late.json",
        "--dump 500:late.json: the run stopped at frame 30, before frame 500; nothing was written"},
       {"a dump into no folder", "--dump 10:nowhere/a.json", "--dump 10:nowhere/a.json: cannot write the dump to nowhere/a.json"},
@@ -356,6 +356,17 @@ TEST(BadInput, OutputFilesThatCannotBeWrittenAreSaidAndFailTheRun) {
       EXPECT_EQ(occurrences(r.output, c.expected), 1u) << r.output;
     }
   }
+}
+
+TEST(BadInput, EveryScreenshotAskedForIsWrittenOrSaid) {
+  Scratch s;
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+  const auto r = engine::testing::runProgram(
+      "--headless --frames 30 --prefs p.json --screenshot 10:one.png --screenshot 20:nowhere/two.png --screenshot 25:three.png", s.dir);
+  if (r.output.find("offscreen OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(occurrences(r.output, "--screenshot 20:nowhere/two.png: cannot write nowhere/two.png"), 1u) << r.output;
+  for (const char* png : {"one.png", "three.png"}) EXPECT_EQ(s.read(png).substr(1, 3), "PNG") << png;
 }
 
 TEST(BadInput, ATraceOnAFullDeviceOrDiskIsSaidAndEndsTheRunWithWholeLines) {
