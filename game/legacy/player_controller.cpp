@@ -77,7 +77,10 @@ void PlayerController::moverHit(const engine::MoverHit& hit) {
 void registerPlayerController(engine::TypeRegistry& r) {
   // Named apart from the strength runner's PlayerController: both live in one registry.
   r.component<PlayerController>("LegacyPlayerController")
+      // As the strength runner's run speed: 0 never reaches the boss, and far above the shipped 7
+      // the runner passes bots between two physics steps.
       .field("playerForwardSpeed", &PlayerController::playerForwardSpeed)
+      .positive(100)
       .field("playerSideSpeed", &PlayerController::playerSideSpeed)
       .field("playerGravity", &PlayerController::playerGravity)
       .field("clampValueSides", &PlayerController::clampValueSides)

@@ -254,6 +254,7 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
     std::string file;
     std::function<void(json&)> damage;
     std::string expected;
+    bool gloves = false;  // in the glove runner's scene, which --check-levels does not build
   };
   const std::string speed = "content/assets/tuning/RunSpeed.json";
   const std::string levels = "content/assets/level/Levels.json";
@@ -272,6 +273,8 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
       {"capsule of negative radius", brute,
        [](json& d) { d["children"][3]["children"][1]["children"][1]["components"][1]["radius"] = -0.085; },
        ": /children/3/children/1/children/1/components/1/radius: -0.085 is out of range: it must be above 0"},
+      {"glove runner standing still", "content/scenes/gloves.json", [](json& d) { d["objects"][9]["components"][1]["playerForwardSpeed"] = 0; },
+       "content/scenes/gloves.json: /objects/9/components/1/playerForwardSpeed: 0 is out of range: it must be above 0 and up to 100", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,11 +282,13 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
     json doc = json::parse(s.read(c.file));
     c.damage(doc);
     s.write(c.file, doc.dump(1));
-    const auto r = engine::testing::runProgram("--headless --frames 10 --prefs p.json --trace t.jsonl", s.dir);
+    const auto r = engine::testing::runProgram(std::string("--headless --frames 10 --prefs p.json --trace t.jsonl") +
+                                                   (c.gloves ? " --loop gloves" : ""), s.dir);
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_EQ(occurrences(r.output, c.expected), 1u) << "said once\n" << r.output;
     ASSERT_EQ(logLines(s.dir / "t.jsonl", "error").size(), 1u) << r.output;
     EXPECT_EQ(s.read("p.json"), kGoodPrefs);
+    if (c.gloves) continue;
 
     const auto check = engine::testing::runProgram("--check-levels 1-3", s.dir);
     EXPECT_EQ(check.status, 3) << check.output;
