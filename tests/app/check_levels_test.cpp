@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,6 @@ using apptest::setPiece;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // Levels 1 and 2 are laid from set pieces, 4 to 6 are premade. With `faulty`, one thing of each
 // kind is wrong, each showing at one level only or shared by several:

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,14 +233,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::vector<std::string> outputLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 bool canMount() { return ::geteuid() == 0; }
 
 }  // namespace
@@ -431,7 +422,7 @@ TEST(BadInput, HeadlessRunsSayHowTheyEnd) {
   Scratch s;
   const auto ended = engine::testing::runProgram("--headless --frames 30 --prefs p.json", s.dir);
   ASSERT_EQ(ended.status, 0) << ended.output;
-  EXPECT_EQ(outputLines(ended.output), (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
+  EXPECT_EQ(engine::testing::linesOf(ended.output), (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
 
   const auto endless = engine::testing::runProgram("--headless --prefs p.json", s.dir, "timeout --preserve-status -s INT 1");
   EXPECT_EQ(endless.status, 0) << "a stop signal is a clean end\n" << endless.output;
@@ -446,7 +437,7 @@ TEST(BadInput, NoDisplayIsOneLineAndANonZeroExit) {
   const auto r = engine::testing::runProgram("--frames 30 --prefs p.json", s.dir,
                                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(outputLines(r.output), (std::vector<std::string>{"brawn-dash: no display to open a window on; play with --headless, "
+  EXPECT_EQ(engine::testing::linesOf(r.output), (std::vector<std::string>{"brawn-dash: no display to open a window on; play with --headless, "
                                                              "or under a virtual display (xvfb-run ./play)"}));
 }
 
@@ -457,7 +448,7 @@ TEST(BadInput, AWindowedStartPrintsOnlyTheGamesOwnLines) {
   const auto r = engine::testing::runProgram("--frames 30 --prefs p.json", s.dir, "env -u XDG_RUNTIME_DIR xvfb-run -a");
   ASSERT_EQ(r.status, 0) << r.output;
   // Without a sound device, the game's one line about it; with one, the line naming it.
-  const std::vector<std::string> lines = outputLines(r.output);
+  const std::vector<std::string> lines = engine::testing::linesOf(r.output);
   ASSERT_LE(lines.size(), 1u) << r.output;
   for (const std::string& line : lines) EXPECT_THAT(line, ::testing::StartsWith("warning: audio: cannot open")) << r.output;
 }

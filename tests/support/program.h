@@ -60,6 +60,15 @@ inline ProgramResult runProgram(const std::string& args, const std::filesystem::
   return r;
 }
 
+// The non-empty lines of a program's output.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 inline std::vector<std::string> readLines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);
