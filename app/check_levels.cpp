@@ -165,8 +165,9 @@ class Checker {
     // Everything logged while a level is built is kept here rather than printed: the creator's own
     // complaints are about the faults this check names in its own words.
     std::vector<std::string> logged;
-    engine::log::setSink([&logged](engine::log::Level level, std::string_view text) {
+    engine::log::setSink([&](engine::log::Level level, std::string_view text) {
       if (level == engine::log::Level::Error) logged.emplace_back(text);
+      if (level == engine::log::Level::Warning) warned_.emplace_back(text);
     });
     struct SinkReset {
       ~SinkReset() { engine::log::setSink({}); }
@@ -176,6 +177,7 @@ class Checker {
     for (int n = first; n <= last; ++n) {
       progress.at(n);
       logged.clear();
+      warned_.clear();
       setup.level->Value(n);
       engine::Scene& scene = world_.scenes().loadNow(kLevelScene);
       generatedRaises_ = 0;
@@ -238,9 +240,15 @@ class Checker {
         problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
     }
 
-    // A creator that falls back to a level it can build still gives the player a track.
-    if (nothingMade && generatedRaises_ > 0)
-      out_ << at << "neither a premade level nor a set piece is made for this level; the level creator built a track of another level\n";
+    // A creator that falls back to a level it can build still gives the player a track, in its own
+    // words when it says which. From level 1 on that is still a gap in the data a player meets;
+    // below it (a save record without a level) it is only told.
+    if (nothingMade && generatedRaises_ > 0) {
+      const std::string line = at + "neither a premade level nor a set piece allowed at this level; " +
+                               (warned_.empty() ? std::string("the level creator built another level's track") : "the level creator: " + warned_.front());
+      if (n >= 1) problem(line);
+      else out_ << line << "\n";
+    }
     if (generatedRaises_ > 0) {
       checkEndPiece(at, setup, scene);
       checkEnemies(n, at, setup);
@@ -331,6 +339,7 @@ class Checker {
   std::ostream& out_;
   int generatedRaises_ = 0;
   int problems_ = 0;
+  std::vector<std::string> warned_;  // while the level in hand was built
   std::set<std::string> told_;
 };
 

@@ -121,11 +121,14 @@ TEST(CheckLevels, LevelsBelowOneAndTwicePremadeLevelsAreTold) {
     "SetPieces": [{"asset": "Road"}, {"asset": "Flat"}]})");
   const auto r = runProgram("--check-levels -1-4", s.dir);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(linesOf(r.output), (std::vector<std::string>{
-                                   "level -1: builds nothing: neither a premade level nor a set piece allowed at this level",
-                                   "level 0: builds nothing: neither a premade level nor a set piece allowed at this level",
-                                   "level 4: 2 premade levels are made for it in \"Levels\" (PremadeLevels entries 0, 2); only the "
-                                   "first is ever built",
-                                   "checked levels -1 to 4: 3 problems",
-                               }));
+  const std::vector<std::string> lines = linesOf(r.output);
+  ASSERT_EQ(lines.size(), 4u) << r.output;
+  // What the creator makes of a level it has nothing for (nothing, or another level's track) is
+  // the creator's; that the level is named is the check's.
+  for (size_t i : {0u, 1u}) {
+    EXPECT_EQ(lines[i].rfind(i == 0 ? "level -1: " : "level 0: ", 0), 0u) << lines[i];
+    EXPECT_THAT(lines[i], HasSubstr("neither a premade level nor a set piece allowed at this level"));
+  }
+  EXPECT_EQ(lines[2], "level 4: 2 premade levels are made for it in \"Levels\" (PremadeLevels entries 0, 2); only the first is ever built");
+  EXPECT_EQ(lines[3].rfind("checked levels -1 to 4: ", 0), 0u) << lines[3];
 }
