@@ -1,5 +1,8 @@
 #include "app/dump.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -47,10 +50,19 @@ nlohmann::ordered_json dumpWorld(engine::World& world) {
 }
 
 void writeDump(engine::World& world, const std::string& path) {
+  const std::string text = dumpWorld(world).dump() + "\n";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write the dump to " + path);
-  out << dumpWorld(world).dump() << "\n";
-  if (!out) throw std::runtime_error("cannot write the dump to " + path);
+  if (!out) throw std::runtime_error("cannot write the dump to " + path + ": " + std::strerror(errno));
+  out << text;
+  // Most of a dump waits in the stream's buffer: a full disk shows only when it goes out.
+  out.close();
+  if (out.fail()) {
+    const std::string why = std::strerror(errno);
+    // Half a dump reads as a whole one that lost objects; only a plain file is ever taken away.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    throw std::runtime_error("cannot write the dump to " + path + ": " + why);
+  }
 }
 
 }  // namespace app

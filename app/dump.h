@@ -14,7 +14,8 @@ using DumpDetail = std::function<void(const engine::SceneObject&, nlohmann::orde
 void addDumpDetail(DumpDetail detail);
 
 nlohmann::ordered_json dumpWorld(engine::World& world);
-// Writes the dump atomically enough for a reader that waits for the program to end.
+// Writes the dump for a reader that waits for the program to end; throws std::runtime_error naming
+// the file and the reason when it cannot, leaving no part of it behind in a plain file.
 void writeDump(engine::World& world, const std::string& path);
 
 }  // namespace app

@@ -373,6 +373,10 @@ TEST(BadInput, ATraceOnAFullDeviceOrDiskIsSaidAndEndsTheRunWithWholeLines) {
   const auto onDevice = engine::testing::runProgram("--headless --frames 30 --prefs p.json --trace full", s.dir);
   EXPECT_EQ(onDevice.status, 1) << onDevice.output;
   EXPECT_THAT(onDevice.output, HasSubstr("cannot write the trace to full: No space left on device"));
+  const auto dumpOnDevice = engine::testing::runProgram("--headless --frames 30 --prefs p.json --dump 5:full", s.dir);
+  EXPECT_EQ(dumpOnDevice.status, 1) << dumpOnDevice.output;
+  EXPECT_THAT(dumpOnDevice.output, HasSubstr("--dump 5:full: cannot write the dump to full: No space left on device"));
+  EXPECT_TRUE(fs::is_character_file(device)) << "the device is left as it is";
 
   const fs::path disk = s.dir / "disk";
   fs::create_directories(disk);
@@ -389,6 +393,12 @@ TEST(BadInput, ATraceOnAFullDeviceOrDiskIsSaidAndEndsTheRunWithWholeLines) {
   EXPECT_EQ(trace.back(), '\n') << "no half line at the end";
   EXPECT_NO_THROW(engine::testing::readTrace(disk / "t.jsonl"));
   EXPECT_TRUE(s.read("p.json").size() > 0) << "the progress was still flushed";
+
+  // The disk is full now: a dump there is said, and no half of it is left.
+  const auto dump = engine::testing::runProgram("--headless --frames 30 --prefs p.json --dump 5:disk/d.json", s.dir);
+  EXPECT_EQ(dump.status, 1) << dump.output;
+  EXPECT_THAT(dump.output, HasSubstr("--dump 5:disk/d.json: cannot write the dump to disk/d.json: No space left on device"));
+  EXPECT_FALSE(fs::exists(disk / "d.json"));
 }
 
 // Mistakes on the command line that name something that is there but is not what the option takes.
