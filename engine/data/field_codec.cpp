@@ -57,9 +57,19 @@ void FieldCodec<unsigned>::read(const Json& j, unsigned& out, LoadContext& ctx) 
   out = static_cast<unsigned>(v);
 }
 
+namespace {
+// A number JSON holds that a float does not would turn into an infinity without a word.
+float toFloat(const Json& j, LoadContext& ctx) {
+  const double d = j.get<double>();
+  if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    ctx.fail(j.dump() + " is out of range for a float (up to 3.4e38 either way)");
+  return static_cast<float>(d);
+}
+}  // namespace
+
 void FieldCodec<float>::read(const Json& j, float& out, LoadContext& ctx) {
   if (!j.is_number()) ctx.fail("expected a number, got " + jsonKindName(j));
-  out = j.get<float>();
+  out = toFloat(j, ctx);
 }
 
 void FieldCodec<double>::read(const Json& j, double& out, LoadContext& ctx) {
@@ -77,7 +87,7 @@ static void readFloats(const Json& j, float* out, LoadContext& ctx) {
   if (!j.is_array() || j.size() != N) ctx.fail("expected a list of " + std::to_string(N) + " numbers, got " + jsonKindName(j) + (j.is_array() ? " of " + std::to_string(j.size()) : ""));
   for (int i = 0; i < N; ++i) {
     if (!j[static_cast<size_t>(i)].is_number()) ctx.fail("item " + std::to_string(i) + " is not a number");
-    out[i] = j[static_cast<size_t>(i)].get<float>();
+    out[i] = toFloat(j[static_cast<size_t>(i)], ctx);
   }
 }
 

@@ -257,6 +257,8 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
        "the asset \"RunSpeed\" (" + speed + ") holds 0, out of range for this field: it must be above 0 and up to 100"},
       {"run speed negative", speed, [](json& d) { d["_value"] = -8.5; }, "holds -8.5, out of range for this field"},
       {"run speed 1e30", speed, [](json& d) { d["_value"] = 1e30; }, "holds 1e+30, out of range for this field"},
+      {"run speed beyond a float", speed, [](json& d) { d["_value"] = 1e39; },
+       speed + ": /_value: 1e+39 is out of range for a float (up to 3.4e38 either way)"},
       {"track end before its start", levels, [](json& d) { d["PremadeLevels"][1]["ZEnd"] = -40; },
        levels + ": /PremadeLevels/1/ZEnd: -40 is out of range: it must be from 0 to 100000"},
       {"box of no height", level, [](json& d) { d["objects"][2]["children"][0]["components"][2]["size"][1] = 0; },
