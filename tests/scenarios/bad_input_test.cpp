@@ -341,6 +341,8 @@ TEST(BadInput, OutputFilesThatCannotBeWrittenAreSaidAndFailTheRun) {
       {"a screenshot after the last frame", "--screenshot 300:late.png",
        "--screenshot 300:late.png: the run stopped at frame 30, before frame 300; nothing was written"},
   };
+  // The software GL driver's own blocks read as leaks under the sanitizers (see tests/CMakeLists.txt).
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch s;
@@ -436,7 +438,8 @@ TEST(BadInput, HeadlessRunsSayHowTheyEnd) {
   ASSERT_EQ(ended.status, 0) << ended.output;
   EXPECT_EQ(engine::testing::linesOf(ended.output), (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
 
-  const auto endless = engine::testing::runProgram("--headless --prefs p.json", s.dir, "timeout --preserve-status -s INT 1");
+  // Long enough for a sanitizer build to be past its start, where the stop signal is taken.
+  const auto endless = engine::testing::runProgram("--headless --prefs p.json", s.dir, "timeout --preserve-status -s INT 6");
   EXPECT_EQ(endless.status, 0) << "a stop signal is a clean end\n" << endless.output;
   EXPECT_EQ(occurrences(endless.output, "this headless run goes on until it is stopped"), 1u) << endless.output;
   EXPECT_EQ(occurrences(endless.output, "levels finished; progress in p.json"), 1u) << endless.output;
