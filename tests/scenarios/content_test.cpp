@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "game/core/variables.h"
 #include "game/flow/register.h"
 #include "game/legacy/register.h"
+#include "game/level/levels_data.h"
 #include "game/level/register.h"
 #include "game/level/register_scenery.h"
 #include "game/player/register.h"
@@ -183,6 +186,51 @@ TEST_F(ShippedContent, BootRaisesSetLevelThenLevelGeneratedAndHidesTheLoadingScr
   EXPECT_NE(levelScene(w)->find("Track/EndPiece"), nullptr);
   EXPECT_EQ(Assets::global().get<Quellan::IntSO>("CurrentLevel").Value(), 1) << "a first launch starts at the save's default level";
   EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
+}
+
+// A save the level data has no track for: one without a level (level 0), and one at the last
+// level there is, which the next level wraps to the most negative. The player gets the lowest
+// level the shipped data builds, told once in the log, and the level number stays as it is.
+TEST_F(ShippedContent, ASavedLevelTheDataCannotBuildStillGetsATrack) {
+  struct Case {
+    const char* record;
+    bool advance;  // go on to the next level first, as the win screen's Next does
+    int level;
+  };
+  const Case cases[] = {
+      {R"({"Coin":5})", false, 0},
+      {R"({"Level":2147483647,"Coin":5})", true, std::numeric_limits<int>::min()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Assets::global().reset();
+    Template::clearCache();
+    prefs().setString("SaveData", c.record);
+    LogCapture log;
+    World w;
+    boot(w);
+    frames(w, 5);
+    auto& data = Assets::global().get<game::LevelsDataSO>("Levels");
+    const std::optional<int> lowest = data.LowestBuildableLevel();
+    ASSERT_TRUE(lowest.has_value());
+    if (c.advance) {
+      Assets::global().get<game::TriggerChannelSO>("NextLevel").Invoke();
+      frames(w, 10);
+    }
+    auto& level = Assets::global().get<Quellan::IntSO>("CurrentLevel");
+    EXPECT_EQ(level.Value(), c.level) << "the level number is kept";
+    EXPECT_FALSE(data.CanBuild(c.level));
+    ASSERT_NE(levelScene(w), nullptr);
+    EXPECT_NE(levelScene(w)->find("Track/EndPiece"), nullptr) << "a track stands";
+    EXPECT_FALSE(w.scenes().sceneByIndex(0)->find("LoadingScreen")->activeSelf()) << "and the loading screen is gone";
+    EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
+    int told = 0;
+    for (const auto& e : log.entries)
+      if (e.text.find("level " + std::to_string(c.level) + " of \"Levels\"") != std::string::npos &&
+          e.text.find("level " + std::to_string(*lowest) + " is built instead") != std::string::npos)
+        ++told;
+    EXPECT_EQ(told, 1) << "said once";
+  }
 }
 
 // Levels 1 and 2 are premade; from 3 on the track is random, drawn from the seeded generator. Each
