@@ -233,6 +233,54 @@ TEST_F(ShippedContent, ASavedLevelTheDataCannotBuildStillGetsATrack) {
   }
 }
 
+// The shared assets outlive the level scene, so the scene itself puts back what an attempt left
+// in them. A strength failure silences the fail channel: the next attempt must still be able to
+// fail. A plate sets the game multiplier: the next level's score must not start from it.
+TEST_F(ShippedContent, EachAttemptStartsWithAFailChannelThatFailsAndAMultiplierOfOne) {
+  LogCapture log;
+  World w;
+  boot(w);
+  frames(w, 5);
+  auto& strength = Assets::global().get<Quellan::FloatSO>("PlayerStrength");
+  auto& multiplier = Assets::global().get<Quellan::FloatSO>("GameMultiplier");
+  auto& fail = Assets::global().get<game::TriggerChannelSO>("Fail");
+  auto& generated = Assets::global().get<game::TriggerChannelSO>("LevelGenerated");
+  struct Counter {
+    int raises = 0;
+    void Raise() { ++raises; }
+  } fails, built;
+  fail.AddListener(bind<&Counter::Raise>(&fails));
+  generated.AddListener(bind<&Counter::Raise>(&built));
+  auto reachedAgain = [&](const char* channel) {
+    const int before = built.raises;
+    Assets::global().get<game::TriggerChannelSO>(channel).Invoke();
+    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
+    return built.raises == before + 1;
+  };
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    EXPECT_FALSE(fail.Silent());
+    strength.Value(0);  // a fight lost outright
+    EXPECT_EQ(fails.raises, attempt);
+    EXPECT_TRUE(fail.Silent()) << "the detector silenced it";
+    frames(w, 2);
+    ASSERT_TRUE(reachedAgain("RestartLevel"));
+  }
+  EXPECT_FALSE(fail.Silent());
+
+  for (const char* channel : {"NextLevel", "RestartLevel"}) {
+    SCOPED_TRACE(channel);
+    multiplier.Value(8.5f);  // the champion's plate
+    ASSERT_TRUE(reachedAgain(channel));
+    EXPECT_EQ(multiplier.Value(), 1);
+  }
+  fail.RemoveListener(bind<&Counter::Raise>(&fails));
+  generated.RemoveListener(bind<&Counter::Raise>(&built));
+  frames(w, 1);
+  EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
+}
+
 // Levels 1 and 2 are premade; from 3 on the track is random, drawn from the seeded generator. Each
 // level is reached as a player would reach it again: the level set, then the level scene reloaded.
 TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) {
