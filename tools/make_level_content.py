@@ -56,18 +56,20 @@ def r3(v):
 # fallen enemy) nor their own kind (limbs of one body would push each other apart on release).
 # The punching glove (Fist) does not meet enemies: an enemy's body is frozen, its colliders off,
 # until the punch clip's impact event has knocked it out, so any touch of the glove would be a
-# second hit on an enemy already down, counted again by the punch force.
+# second hit on an enemy already down, counted again by the punch force. It meets one thing
+# besides props: the champion's hit box (Target), where the finisher's uppercut lands.
 
 LAYERS = {"Default": 0, "TransparentFX": 1, "Ignore Raycast": 2, "Water": 4, "UI": 5,
-          "Ground": 8, "Player": 9, "Volume": 10, "Enemy": 11, "Champ": 12, "Plate": 13, "Fist": 14}
+          "Ground": 8, "Player": 9, "Volume": 10, "Enemy": 11, "Champ": 12, "Plate": 13, "Fist": 14, "Target": 15}
 L = LAYERS
-GAME_LAYERS = ["Default", "Ground", "Player", "Volume", "Enemy", "Champ", "Plate", "Fist"]
+GAME_LAYERS = ["Default", "Ground", "Player", "Volume", "Enemy", "Champ", "Plate", "Fist", "Target"]
 MEETS = {
     ("Ground", "Player"), ("Ground", "Enemy"), ("Ground", "Champ"), ("Ground", "Default"),
     ("Player", "Volume"), ("Player", "Default"),
     ("Enemy", "Plate"), ("Enemy", "Default"),
     ("Champ", "Plate"), ("Champ", "Default"),
     ("Default", "Default"), ("Default", "Plate"), ("Default", "Fist"),
+    ("Target", "Fist"),
 }
 
 
@@ -105,12 +107,15 @@ def variables():
     out("assets/variables/Coins.json", {"type": "IntSO", "_value": 0})
     out("assets/variables/CurrentLevel.json", {"type": "IntSO", "_value": 1})
     out("assets/variables/ThrowImpulse.json", {"type": "Vector3SO", "_value": THROWS[0]})
+    out("assets/variables/NoThrow.json", {"type": "Vector3SO", "_value": [0, 0, 0]})
     # Scenes point these at their transforms when they start.
     out("assets/variables/CameraFollow.json", {"type": "TransformSO"})
     out("assets/variables/CameraLook.json", {"type": "TransformSO"})
     out("assets/variables/Save.json", {"type": "SaveChannelSO", "DefaultValues": {"Level": 1, "Coin": 0},
                                        "_level": asset("CurrentLevel"), "_coin": asset("Coins")})
     out("assets/variables/Enemies.json", {"type": "EnemyHolderSO"})
+    # The champion's own registry, so that planning the track's enemies never counts it.
+    out("assets/variables/Champions.json", {"type": "EnemyHolderSO"})
     out("assets/variables/InputReader.json", {"type": "InputReaderSO"})
 
 
@@ -563,6 +568,24 @@ def champion_node(prefix):
         {"type": "CharacterAnimationControls", "_animator": comp(me + ":Animator")},
         {"type": "RagdollEnabler"},
         {"type": "Champ", "_strength": asset("PlayerStrength"), "_force": asset("PunchForce"), "_maxVelocity": asset("ChampMaxVelocity")},
+        # The opponent of the finisher, as the right glove's hit collider sees it: the uppercut's
+        # touch of the hit box registers one landed hit (a coin, more force for the launch, the
+        # gloves' fire). It never fights (its relay has no volume) and planning never sees it (a
+        # registry of its own). The knock-out itself is the finisher's, on the run-end raise
+        # below, so its animation and ragdoll switches are stand-ins on the hit box that hold
+        # nothing, and it is thrown by nothing.
+        {"type": "EventTriggerCollider", "_observedLayers": asset("PlayerLayer")},
+        {"type": "Enemy", "EnemyPresetType": "Random", "_strengthChange": 0, "_enemyHolder": asset("Champions"),
+         "_trigger": comp(me + ":EventTriggerCollider"), "_playerStrength": asset("PlayerStrength"),
+         "_missingPoints": asset("MissingPoints"), "_coin": asset("Coins"), "_anim": comp(me + "/HitBox:CharacterAnimationControls"),
+         "_ragdoll": comp(me + "/HitBox:RagdollEnabler"), "_rb": comp(me + ":RigidBody"), "_throw": asset("NoThrow"),
+         "_playerPunch": asset("PlayerPunch"), "_enemyHit": asset("EnemyHit"), "_playerFail": asset("Fail")},
+        # The body the glove's hit pushes: weightless and upright, so it stands still until then,
+        # heavy, so the push is a nudge. Its shape is the hit box alone: every bone has its own body.
+        {"type": "RigidBody", "mass": 400, "useGravity": False, "freezeRotation": True, "drag": 4},
+        # The uppercut ends in front of the champion's face (the champion turned to the player, so
+        # its +z is the track's -z), higher than a running glove ever swings.
+        {"type": "BoxCollider", "size": [0.74, 1.0, 0.48], "center": [0, 1.8, 0.61]},
         # The uppercut has landed: the ragdoll takes over, flies, and the camera goes with it.
         {"type": "ChannelListener", "_listened": asset("RunEnd"), "OnTrigger": [
             call(comp(me + ":CharacterAnimationControls"), "Disable"),
@@ -572,7 +595,8 @@ def champion_node(prefix):
             call(asset("CameraFollow"), "Value", objref(paths["Hips"])),
             call(asset("CameraLook"), "Value", objref(paths["Hips"])),
             call(asset("ChampionLaunched"), "Invoke")]},
-    ], children=[body_mesh("ChampSkin")] + bones)
+    ], children=[body_mesh("ChampSkin")] + bones + [
+        node("HitBox", comps=[{"type": "CharacterAnimationControls"}, {"type": "RagdollEnabler"}])], layer="Target")
 
 
 PLATE_SIZE = 10.0
