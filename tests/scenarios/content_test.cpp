@@ -87,6 +87,11 @@ std::vector<std::string> errorsIn(const LogCapture& log) {
   return out;
 }
 
+struct Raises {
+  int raises = 0;
+  void Raise() { ++raises; }
+};
+
 class ShippedContent : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,6 +126,15 @@ class ShippedContent : public ::testing::Test {
   }
 
   static Scene* levelScene(World& w) { return w.scenes().sceneByIndex(1); }
+
+  // Raises the channel (a button's restart or next level) and plays until the level scene has
+  // been built again; true when it was, once.
+  static bool rebuiltAfter(World& w, const char* channel, const Raises& built) {
+    const int before = built.raises;
+    Assets::global().get<game::TriggerChannelSO>(channel).Invoke();
+    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
+    return built.raises == before + 1;
+  }
 
   fs::path previousRoot_;
   fs::path prefsPath_;
@@ -245,18 +259,9 @@ TEST_F(ShippedContent, EachAttemptStartsWithAFailChannelThatFailsAndAMultiplierO
   auto& multiplier = Assets::global().get<Quellan::FloatSO>("GameMultiplier");
   auto& fail = Assets::global().get<game::TriggerChannelSO>("Fail");
   auto& generated = Assets::global().get<game::TriggerChannelSO>("LevelGenerated");
-  struct Counter {
-    int raises = 0;
-    void Raise() { ++raises; }
-  } fails, built;
-  fail.AddListener(bind<&Counter::Raise>(&fails));
-  generated.AddListener(bind<&Counter::Raise>(&built));
-  auto reachedAgain = [&](const char* channel) {
-    const int before = built.raises;
-    Assets::global().get<game::TriggerChannelSO>(channel).Invoke();
-    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
-    return built.raises == before + 1;
-  };
+  Raises fails, built;
+  fail.AddListener(bind<&Raises::Raise>(&fails));
+  generated.AddListener(bind<&Raises::Raise>(&built));
 
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
@@ -265,18 +270,18 @@ TEST_F(ShippedContent, EachAttemptStartsWithAFailChannelThatFailsAndAMultiplierO
     EXPECT_EQ(fails.raises, attempt);
     EXPECT_TRUE(fail.Silent()) << "the detector silenced it";
     frames(w, 2);
-    ASSERT_TRUE(reachedAgain("RestartLevel"));
+    ASSERT_TRUE(rebuiltAfter(w, "RestartLevel", built));
   }
   EXPECT_FALSE(fail.Silent());
 
   for (const char* channel : {"NextLevel", "RestartLevel"}) {
     SCOPED_TRACE(channel);
     multiplier.Value(8.5f);  // the champion's plate
-    ASSERT_TRUE(reachedAgain(channel));
+    ASSERT_TRUE(rebuiltAfter(w, channel, built));
     EXPECT_EQ(multiplier.Value(), 1);
   }
-  fail.RemoveListener(bind<&Counter::Raise>(&fails));
-  generated.RemoveListener(bind<&Counter::Raise>(&built));
+  fail.RemoveListener(bind<&Raises::Raise>(&fails));
+  generated.RemoveListener(bind<&Raises::Raise>(&built));
   frames(w, 1);
   EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
 }
@@ -290,21 +295,14 @@ TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) 
   frames(w, 5);
   auto& level = Assets::global().get<Quellan::IntSO>("CurrentLevel");
   auto& length = Assets::global().get<Quellan::FloatSO>("LevelLength");
-  auto& restart = Assets::global().get<game::TriggerChannelSO>("RestartLevel");
   auto& generated = Assets::global().get<game::TriggerChannelSO>("LevelGenerated");
-  struct Counter {
-    int raises = 0;
-    void Raise() { ++raises; }
-  } built;
-  generated.AddListener(bind<&Counter::Raise>(&built));
+  Raises built;
+  generated.AddListener(bind<&Raises::Raise>(&built));
 
   for (int n = 1; n <= 30; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     level.Value(n);
-    const int before = built.raises;
-    restart.Invoke();
-    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
-    ASSERT_EQ(built.raises, before + 1) << "the level was built once";
+    ASSERT_TRUE(rebuiltAfter(w, "RestartLevel", built)) << "the level was built once";
 
     SceneObject* track = levelScene(w)->find("Track");
     ASSERT_NE(track, nullptr);
@@ -317,7 +315,7 @@ TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) 
     EXPECT_FLOAT_EQ(length.Value(), end->transform().position().z) << "the published length is where the end piece stands";
     EXPECT_GT(length.Value(), 0);
   }
-  generated.RemoveListener(bind<&Counter::Raise>(&built));
+  generated.RemoveListener(bind<&Raises::Raise>(&built));
   frames(w, 1);
   EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
 }
