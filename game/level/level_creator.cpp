@@ -70,13 +70,13 @@ void LevelCreator::GenerateLevelEnviroment() {
     }
   }
   if (const PremadeLevel* premade = _levelsData->PremadeFor(level)) {
-    GeneratePremadeLevel(*premade, level);
+    GeneratePremadeLevel(*premade);
     return;
   }
   GenerateRandomLevel(level);
 }
 
-void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level, int built) {
+void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level) {
   if (!level.LevelTemplate) {
     engine::log::error("the premade level " + std::to_string(level.Level) + " of \"" + _levelsData->assetName() +
                        "\" has no template; nothing is built");
@@ -87,7 +87,7 @@ void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level, int built) {
   placeOnTrack(end, _startOffset + level.ZEnd);
   TakeMultiplierParent(end);
 
-  SetEnemyLevels(built);
+  SetEnemyLevels(level.Level);
   _currentLength->Value(_startOffset + level.ZEnd);
   // A premade track is one authored whole: the batcher finds its static parts itself.
   engine::StaticBatching::combine(object());

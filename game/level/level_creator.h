@@ -37,9 +37,9 @@ class LevelCreator : public engine::Component {
  private:
   void SetLevel();
   void GenerateLevelEnviroment();
-  // `built` and `level` are the level number the track is built for: the current level, or the
-  // lowest level the data can build when the current one cannot be.
-  void GeneratePremadeLevel(const PremadeLevel& level, int built);
+  void GeneratePremadeLevel(const PremadeLevel& level);
+  // `level` is the level the track is built for: the current level, or the lowest level the data
+  // can build when the current one cannot be.
   void GenerateRandomLevel(int level);
   std::vector<engine::SceneObject*> GetStaticChildren(engine::Transform& tr);
   void SetEnemyLevels(int level);

@@ -1,7 +1,7 @@
 #include "game/level/levels_data.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 namespace game {
 
