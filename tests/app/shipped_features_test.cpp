@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ int frameOf(const std::vector<json>& trace, const std::string& raise) {
     if (l["kind"] == "raise" && l["name"] == raise) return l["frame"];
   ADD_FAILURE() << "no raise of " << raise;
   return -1;
+}
+
+struct Tap {
+  double t;
+  int x, y;  // pixels from the bottom-left of the 540x960 window
+};
+
+// A scripted input file of quick taps, each held 0.08 s.
+std::string taps(std::initializer_list<Tap> list) {
+  std::string out;
+  for (const Tap& tap : list) {
+    const std::string at = R"(, "x": )" + std::to_string(tap.x) + R"(, "y": )" + std::to_string(tap.y) + "}\n";
+    out += R"({"t": )" + std::to_string(tap.t) + R"(, "phase": "began")" + at;
+    out += R"({"t": )" + std::to_string(tap.t + 0.08) + R"(, "phase": "ended")" + at;
+  }
+  return out;
 }
 
 constexpr const char* kBot = "--headless --autoplay --levels 1 --seed 1 --seconds 120";
@@ -122,14 +139,8 @@ TEST(ShippedFeatures, TheFinisherPlaysItsTrophyThudClipEventsAndHudFade) {
 // sound switch mutes at once and is stored; the panel eases in along its curve.
 TEST(ShippedFeatures, TheStrengthRunnersPanelPausesAndItsSwitchTakesEffect) {
   Scratch s;
-  // 540x960: the gear's centre, the sound switch, the close button.
-  s.write("in.jsonl", R"({"t": 1.0, "phase": "began", "x": 480, "y": 772}
-{"t": 1.08, "phase": "ended", "x": 480, "y": 772}
-{"t": 2.0, "phase": "began", "x": 388, "y": 545}
-{"t": 2.08, "phase": "ended", "x": 388, "y": 545}
-{"t": 3.0, "phase": "began", "x": 270, "y": 330}
-{"t": 3.08, "phase": "ended", "x": 270, "y": 330}
-)");
+  // The gear's centre, the sound switch, the close button.
+  s.write("in.jsonl", taps({{1.0, 480, 772}, {2.0, 388, 545}, {3.0, 270, 330}}));
   const auto r = runProgram("--headless --seed 1 --frames 240 --input '" + s.path("in.jsonl") + "' --prefs '" + s.path("p.json") +
                             "' --trace '" + s.path("t.jsonl") + "' --dump 72:'" + s.path("d.json") + "'");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -154,19 +165,7 @@ TEST(ShippedFeatures, TheGloveRunnersResetAsksFirstAndKeepsTheSettings) {
   Scratch s;
   s.write("p.json", R"({"CurrentLevel": 4, "Money": 30, "SaveData": "{\"Level\":3,\"Coin\":5}"})");
   // The gear, the vibration switch, reset, no, reset again, yes.
-  s.write("in.jsonl", R"({"t": 1.0, "phase": "began", "x": 480, "y": 900}
-{"t": 1.08, "phase": "ended", "x": 480, "y": 900}
-{"t": 2.0, "phase": "began", "x": 388, "y": 505}
-{"t": 2.08, "phase": "ended", "x": 388, "y": 505}
-{"t": 3.0, "phase": "began", "x": 270, "y": 410}
-{"t": 3.08, "phase": "ended", "x": 270, "y": 410}
-{"t": 4.0, "phase": "began", "x": 175, "y": 405}
-{"t": 4.08, "phase": "ended", "x": 175, "y": 405}
-{"t": 5.0, "phase": "began", "x": 270, "y": 410}
-{"t": 5.08, "phase": "ended", "x": 270, "y": 410}
-{"t": 6.0, "phase": "began", "x": 365, "y": 405}
-{"t": 6.08, "phase": "ended", "x": 365, "y": 405}
-)");
+  s.write("in.jsonl", taps({{1.0, 480, 900}, {2.0, 388, 505}, {3.0, 270, 410}, {4.0, 175, 405}, {5.0, 270, 410}, {6.0, 365, 405}}));
   const auto r = runProgram("--headless --loop gloves --seed 1 --frames 480 --input '" + s.path("in.jsonl") + "' --prefs '" +
                             s.path("p.json") + "' --trace '" + s.path("t.jsonl") + "'");
   ASSERT_EQ(r.status, 0) << r.output;
