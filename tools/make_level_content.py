@@ -1137,7 +1137,7 @@ def settings_toggle(name, pos, caption, on_click, me):
     ])
 
 
-def settings_panel_children(prefix, close_calls, extra_rows=(), card_height=820):
+def settings_panel_children(prefix, close_calls, extra_rows=(), card_height=740):
     """The dim backdrop (a button of its own, so no tap reaches the game behind it), the card, the
     title, the two toggles and a close button; `extra_rows` go between the toggles and the close."""
     top = card_height / 2

@@ -140,7 +140,7 @@ TEST(ShippedFeatures, TheFinisherPlaysItsTrophyThudClipEventsAndHudFade) {
 TEST(ShippedFeatures, TheStrengthRunnersPanelPausesAndItsSwitchTakesEffect) {
   Scratch s;
   // The gear's centre, the sound switch, the close button.
-  s.write("in.jsonl", taps({{1.0, 480, 772}, {2.0, 388, 545}, {3.0, 270, 330}}));
+  s.write("in.jsonl", taps({{1.0, 480, 772}, {2.0, 388, 525}, {3.0, 270, 350}}));
   const auto r = runProgram("--headless --seed 1 --frames 240 --input '" + s.path("in.jsonl") + "' --prefs '" + s.path("p.json") +
                             "' --trace '" + s.path("t.jsonl") + "' --dump 72:'" + s.path("d.json") + "'");
   ASSERT_EQ(r.status, 0) << r.output;
