@@ -549,7 +549,10 @@ void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
   slotInsert(bodies_, b, &RigidBody::listIndex_);
   bodiesUnsorted_ = true;
   for (Collider* t : b.triggers_) insertStandalone(*t);
-  for (Joint* j : b.joints_) holdJoint(*j);
+  for (Joint* j : b.joints_) {
+    fitJointToScale(*j);
+    holdJoint(*j);
+  }
 }
 
 void PhysicsWorld::leaveSimulation(RigidBody& b) {
@@ -706,11 +709,34 @@ void PhysicsWorld::buildJoint(Joint& j) {
   }
   j.constraint_ = j.makeConstraint(*own, connected, f);
   if (!j.constraint_) return;
+  j.frames_ = f;
+  j.scaleA_ = own->transform().lossyScale();
+  j.scaleB_ = connected ? connected->transform().lossyScale() : Vec3(1.0f);
   j.builtOwn_ = own;
   j.builtConnected_ = connected;
   own->joints_.push_back(&j);
   if (connected) connected->joints_.push_back(&j);
   holdJoint(j);
+}
+
+void PhysicsWorld::fitJointToScale(Joint& j) {
+  if (!j.constraint_) return;
+  // A pivot is a point of the body's object: it moves with the object's scale along each of the
+  // object's axes, which the body's frame shares. An axis scaled to nothing keeps its pivot, so
+  // the joint can come back from it.
+  auto refit = [](Vec3& pivot, Vec3& fitted, const Vec3& now) {
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(now[i] - fitted[i]) < 1e-6f || std::abs(fitted[i]) < 1e-6f || std::abs(now[i]) < 1e-6f) continue;
+      pivot[i] *= now[i] / fitted[i];
+      fitted[i] = now[i];
+      changed = true;
+    }
+    return changed;
+  };
+  bool changed = refit(j.frames_.pivotA, j.scaleA_, j.builtOwn_->transform().lossyScale());
+  if (j.builtConnected_) changed = refit(j.frames_.pivotB, j.scaleB_, j.builtConnected_->transform().lossyScale()) || changed;
+  if (changed) j.setFrames(j.frames_);
 }
 
 void PhysicsWorld::holdJoint(Joint& j) {
@@ -906,6 +932,7 @@ void PhysicsWorld::syncBody(RigidBody& b) {
     b.synced_ = m;
     for (Collider* c : b.colliders_) scaleChanged(*c);
     for (Collider* c : b.triggers_) scaleChanged(*c);
+    for (Joint* j : b.joints_) fitJointToScale(*j);
     const btTransform pose = rigidPose(b.transform());
     rb.setWorldTransform(pose);
     if (b.worldKinematic_) {
