@@ -13,7 +13,7 @@ void Text::setText(std::string text) {
 }
 
 void Text::setNumber(float value) {
-  setText(format.empty() ? formatGeneral(value) : formatNumber(static_cast<double>(value), format));
+  setText(format.empty() ? formatGeneral(value) : formatNumber(value, format));
 }
 
 void Text::draw(UiDrawList& list, const Rect& rect, float alpha, float scale) {
