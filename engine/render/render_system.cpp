@@ -531,6 +531,7 @@ void RenderSystem::renderStage() {
     f.clearColor = render::cameraBackground(*cam);
   } else {
     f.view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::translate(Mat4(1.0f), Vec3(0, -1, 5));
+    f.cameraPosition = Vec3(0, 1, -5);
     f.projection = glm::perspective(60.0f * kDeg2Rad, aspect, 0.3f, 500.0f);
   }
   f.viewProjection = f.projection * f.view;
@@ -557,7 +558,7 @@ void RenderSystem::renderStage() {
       building_.triangles += static_cast<int>(item.indexCount / 3);
     }
   ui_.clear();
-  ui.build(ui_, f.viewProjection, f.width, f.height);
+  ui.build(ui_, f.viewProjection, f.cameraPosition, f.width, f.height);
   if (!ui_.empty()) {
     renderer_->drawUi(ui_);
     building_.drawCalls += static_cast<int>(ui_.batches().size());

@@ -183,17 +183,22 @@ void UiSystem::shutdown() {
   immediate_.clear();
 }
 
-void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, int width, int height) {
+void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, const Vec3& eye, int width, int height) {
   sortCanvases();
   const float w = static_cast<float>(width), h = static_cast<float>(height);
+  // Labels in the world overlap one another as the things they label do: the farthest is drawn
+  // first, so a nearer one covers it.
+  worldOrder_.clear();
   for (Canvas* canvas : canvases_) {
+    if (canvas->mode != CanvasMode::WorldSpace) continue;
+    const Vec4 clip = viewProjection * Vec4(canvas->object().transform().position(), 1.0f);
+    worldOrder_.emplace_back(clip.w, canvas);
+  }
+  std::stable_sort(worldOrder_.begin(), worldOrder_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [distance, canvas] : worldOrder_) {
     SceneObject& root = canvas->object();
-    if (canvas->mode == CanvasMode::ScreenSpace) {
-      const float scale = canvas->scaleFactor();
-      walk(list, root, {0, 0, w, h}, 1.0f, scale);
-      continue;
-    }
-    const Vec4 clip = viewProjection * Vec4(root.transform().position(), 1.0f);
+    const Vec3 at = root.transform().position();
+    const Vec4 clip = viewProjection * Vec4(at, 1.0f);
     if (clip.w <= 1e-4f) continue;  // behind the camera
     const Vec2 ndc(clip.x / clip.w, clip.y / clip.w);
     if (ndc.x < -2 || ndc.x > 2 || ndc.y < -2 || ndc.y > 2) continue;
@@ -204,8 +209,20 @@ void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, int width, in
     const float pixelsPerUnit = yScale * 0.5f * h / clip.w;
     const float scale = canvas->worldScale * pixelsPerUnit * root.transform().lossyScale().y;
     const Vec2 size = canvas->size * scale;
+    // The label faces the screen, flat, at its root's depth brought half its height nearer the
+    // camera: one standing on a floor or over a head is not cut by what it stands on, while
+    // anything in front of it hides it.
+    const Vec3 toEye = eye - at;
+    const float along = glm::length(toEye);
+    const float lift = 0.5f * canvas->size.y * canvas->worldScale * std::abs(root.transform().lossyScale().y);
+    const Vec3 tested = along > 1e-4f ? at + toEye * (std::min(lift, 0.9f * along) / along) : at;
+    const Vec4 testedClip = viewProjection * Vec4(tested, 1.0f);
+    list.setDepth(testedClip.w > 1e-4f ? std::clamp(testedClip.z / testedClip.w, -1.0f, 1.0f) : -1.0f);
     walk(list, root, {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y}, 1.0f, scale);
   }
+  list.clearDepth();
+  for (Canvas* canvas : canvases_)
+    if (canvas->mode == CanvasMode::ScreenSpace) walk(list, canvas->object(), {0, 0, w, h}, 1.0f, canvas->scaleFactor());
 }
 
 void label(const Rect& rect, std::string_view text, float fontSize, const Color& color, Alignment alignment) {

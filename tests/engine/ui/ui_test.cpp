@@ -60,7 +60,7 @@ TEST(UiGroup, AlphaMultipliesDownTheTree) {
   sibling.addComponent<UiGroup>().setAlpha(0.25f);
 
   UiDrawList list;
-  UiSystem::of(w.world).build(list, Mat4(1.0f), 540, 960);
+  UiSystem::of(w.world).build(list, Mat4(1.0f), Vec3(0.0f), 540, 960);
   ASSERT_EQ(list.vertices().size(), 8u);
   auto alphaOf = [&](size_t v) { return (list.vertices()[v].color >> 24) & 0xff; };
   EXPECT_EQ(alphaOf(0), 51u);  // 0.5 × 0.5 × 0.8 of 255
@@ -71,7 +71,7 @@ TEST(UiGroup, AlphaMultipliesDownTheTree) {
   outer.getComponent<UiGroup>()->setAlpha(0);
   sibling.setActive(false);
   list.clear();
-  UiSystem::of(w.world).build(list, Mat4(1.0f), 540, 960);
+  UiSystem::of(w.world).build(list, Mat4(1.0f), Vec3(0.0f), 540, 960);
   EXPECT_TRUE(list.empty());
 }
 
