@@ -279,8 +279,10 @@ def floor(name, x, z0, z1, width, mat, edges=True):
         {"type": "BoxCollider", "size": r3([width, 0.6, length])}], children=children)
 
 
-def text(s, size, colour="#ffffff", outline="#2b2160", width=6, shadow=False, align=None, fmt=None):
+def text(s, size, colour="#ffffff", outline="#2b2160", width=6, shadow=False, align=None, fmt=None, fit=False):
     t = {"type": "Text", "text": s, "fontSize": size, "color": colour}
+    if fit:
+        t["fitWidth"] = True
     if outline:
         t["outline"] = outline
         # The glyphs' distance field reaches about a tenth of the font size past each edge; a wider
@@ -306,6 +308,34 @@ def centred(pos, size, anchor=(0.5, 0.5)):
 
 def stretch():
     return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+
+
+# The screens' canvases are drawn up for a 1080x1920 portrait screen and scale it to the window,
+# keeping all of it in view, so a size or offset takes the same share of every screen. Their
+# layouts below are written in points of the default 540x960 window, two reference pixels each;
+# on_reference() turns them into reference pixels.
+REFERENCE = [1080, 1920]
+POINT = 2
+
+
+def screen_canvas(sort_order):
+    return {"type": "Canvas", "referenceResolution": REFERENCE, "screenMatch": "Expand", "sortOrder": sort_order}
+
+
+def on_reference(n, inside=False):
+    for c in n.get("components", []):
+        if c["type"] == "Canvas" and "referenceResolution" in c:
+            inside = True
+    if inside:
+        for c in n.get("components", []):
+            fields = {"UiRect": ("position", "size"), "Text": ("fontSize", "outlineWidth", "shadowOffset"),
+                      "Image": ("cornerRadius",)}.get(c["type"], ())
+            for f in fields:
+                if f in c:
+                    c[f] = [round(v * POINT, 4) for v in c[f]] if isinstance(c[f], list) else round(c[f] * POINT, 4)
+    for child in n.get("children", []):
+        on_reference(child, inside)
+    return n
 
 
 # ------------------------------------------------------------------------------------------------
@@ -836,10 +866,10 @@ def templates():
 # Scenes.
 
 def boot_scene():
-    loading = node("LoadingScreen", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 100}], children=[
+    loading = node("LoadingScreen", comps=[screen_canvas(100)], children=[
         node("Backdrop", comps=[stretch(), {"type": "Image", "color": "#8fd0ff"}]),
         node("Band", comps=[centred([0, 60], [2000, 330]), {"type": "Image", "color": "#ffffff30"}]),
-        node("Title", comps=[centred([0, 110], [520, 130]), text("BRAWN DASH", 72, "#ffffff", "#2b2160", 8)]),
+        node("Title", comps=[centred([0, 110], [460, 130]), text("BRAWN DASH", 72, "#ffffff", "#2b2160", 8, fit=True)]),
         node("Tagline", comps=[centred([0, 20], [520, 50]), text("run  \u2022  grow  \u2022  punch", 30, "#2b2160", None, shadow=False)]),
         node("Loading", comps=[centred([0, -260], [520, 60]), text("Loading\u2026", 36, "#2b2160", None, shadow=False)]),
     ])
@@ -860,7 +890,7 @@ def boot_scene():
                                    "_restartLevel": asset("RestartLevel"), "_nextLevel": asset("NextLevel"),
                                    "_loadingScreen": objref("LoadingScreen")}]),
         sound,
-        loading,
+        on_reference(loading),
     ]}
     out("scenes/boot.json", doc)
 
@@ -956,12 +986,12 @@ def level_scene():
         {"type": "ChannelListener", "_listened": asset("Fail"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Medium")]},
         {"type": "ChannelListener", "_listened": asset("EndOfGame"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Success")]},
     ]))
-    objects += ui()
+    objects += [on_reference(o) for o in ui()]
     out("scenes/level.json", {"objects": objects})
 
 
 def ui():
-    hud = node("HUD", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 1},
+    hud = node("HUD", comps=[screen_canvas(1),
                              {"type": "CoinUpdater", "_coin": asset("Coins"),
                               "_floaters": [comp("HUD/Floaters/Floater%d:Floater" % i) for i in range(4)]}], children=[
         node("Level", comps=[rect([0, 1], [0, 1], [0, 1], [28, -26], [260, 64]),
@@ -983,34 +1013,35 @@ def ui():
                                           "_group": comp("HUD/Floaters/Floater%d:UiGroup" % i), "_setTrigger": asset("LevelGenerated")}])
             for i in range(4)]),
     ])
-    start = node("StartScreen", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 5}], children=[
+    start = node("StartScreen", comps=[screen_canvas(5)], children=[
         # The whole screen is the button: the first tap anywhere starts the run.
         node("Tap", comps=[stretch(), {"type": "Image", "color": "#00000000"}, {"type": "Button", "onClick": [
             call(asset("RunStart"), "Invoke"),
             call(comp("Haptics:HapticFeedback"), "Light"),
             call(comp("Player/Model:Animator"), "SetTrigger", "Start"),
             call(objref("StartScreen"), "SetActive", False)]}]),
-        node("Title", comps=[centred([0, 230], [520, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7)]),
-        node("Hint", comps=[centred([0, -270], [520, 50]), text("drag to steer", 36, "#ffffff", "#2b2160", 5)]),
-        node("Arrows", comps=[centred([0, -330], [520, 60]), text("\u2190   \u2192", 56, "#ffffff", "#2b2160", 5)]),
-        node("Tip", comps=[centred([0, -400], [520, 44]), text("beat the weaker ones, dodge the rest", 26, "#ffffff", "#2b2160", 4)]),
+        node("Title", comps=[centred([0, 230], [460, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7, fit=True)]),
+        # The hints keep to the bottom, under the runner, however tall the screen.
+        node("Hint", comps=[centred([0, 210], [520, 50], (0.5, 0)), text("drag to steer", 36, "#ffffff", "#2b2160", 5)]),
+        node("Arrows", comps=[centred([0, 150], [520, 60], (0.5, 0)), text("\u2190   \u2192", 56, "#ffffff", "#2b2160", 5)]),
+        node("Tip", comps=[centred([0, 80], [500, 44], (0.5, 0)), text("beat the weaker ones, dodge the rest", 26, "#ffffff", "#2b2160", 4, fit=True)]),
     ])
-    fail = node("FailScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
+    fail = node("FailScreen", active=False, comps=[screen_canvas(10),
                                                      {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.35}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7a90"}]),
         node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
-        node("Title", comps=[centred([0, 160], [440, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6)]),
+        node("Title", comps=[centred([0, 160], [420, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6, fit=True)]),
         node("Sub", comps=[centred([0, 70], [440, 50]), text("have another go", 34, "#5b4a7a", None)]),
         button("Retry", [0, 200], [300, 96], "RETRY", "#ff5a5f", [
             call(asset("ClickSound"), "Play"),
             call(comp("FailScreen/Retry:Button"), "SetInteractable", False),
             call(asset("RestartLevel"), "Invoke")]),
     ])
-    win = node("WinScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
+    win = node("WinScreen", active=False, comps=[screen_canvas(10),
                                                   {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.4}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#2b6fd070"}]),
         node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
-        node("Title", comps=[centred([0, 330], [520, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6)]),
+        node("Title", comps=[centred([0, 330], [460, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6, fit=True)]),
         node("Multiplier", comps=[centred([0, 205], [440, 80]), text("x1", 64, "#ffb020", "#7a3d00", 5),
                                   {"type": "TextValueUpdater", "_uiText": comp("WinScreen/Multiplier:Text"), "_prefix": "x",
                                    "_floatValue": asset("GameMultiplier")}]),

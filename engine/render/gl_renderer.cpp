@@ -634,8 +634,16 @@ void GlRenderer::draw(const DrawItem& item) {
   }
 
   glBindVertexArray(gm.vao);
+  if (item.unseen) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+  }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(item.firstIndex) * sizeof(uint32_t)));
+  if (item.unseen) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(item.pass == RenderPass::Opaque ? GL_TRUE : GL_FALSE);
+  }
 }
 
 void GlRenderer::drawUi(const ui::UiDrawList& list) {
@@ -668,12 +676,15 @@ void GlRenderer::drawUi(const ui::UiDrawList& list) {
       }
     }
     glUniform1f(d.uiDepth, b.depthTested ? b.depth : 0.0f);
+    const GLboolean show = b.unseen ? GL_FALSE : GL_TRUE;
+    glColorMask(show, show, show, show);
     glBindTexture(GL_TEXTURE_2D, b.texture ? d.texture(*b.texture) : d.whiteTexture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
   }
   glBindVertexArray(0);
   // Back to the mesh state for anything drawn after.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glUseProgram(d.meshPrograms[d.currentProgram].id);
   d.lastPass = RenderPass::Transparent;

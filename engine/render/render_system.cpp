@@ -13,6 +13,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/unseen.h"
 
 namespace engine {
 
@@ -201,6 +202,7 @@ bool RenderSystem::push(const Mesh* mesh, const Material* material, const Mat4& 
   item.indexCount = indexCount ? indexCount : static_cast<uint32_t>(mesh->indices.size()) - firstIndex;
   item.skin = skin;
   item.source = source;
+  item.unseen = source && ui::Unseen::covers(*source);
   item.depth = -(frame.view * Vec4(worldBounds.center(), 1.0f)).z;
   if (material->transparent) {
     item.pass = RenderPass::Transparent;
@@ -226,7 +228,8 @@ void RenderSystem::gather(const FrameSetup& frame) {
     if (!insideFrustum(frustum_, b)) continue;
     const Mesh& mesh = *r->mesh;
     const Material* material = r->material() ? r->material() : &Material::defaultMaterial();
-    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty()) {
+    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty() &&
+        !ui::Unseen::covers(r->object())) {
       small_.push_back({r, material, b, -(frame.view * Vec4(b.center(), 1.0f)).z});
       continue;
     }

@@ -39,6 +39,7 @@ struct UiBatch {
   // world left (and writing none), at this normalised device depth. Screen space is not tested.
   bool depthTested = false;
   float depth = 0;
+  bool unseen = false;  // drawn without writing a pixel (see Unseen)
 };
 
 struct TextStyle {
@@ -66,6 +67,9 @@ class UiDrawList {
   // What follows is depth tested at `ndcDepth` (a world-space canvas), or not at all.
   void setDepth(float ndcDepth);
   void clearDepth();
+  // What follows is drawn without showing, or shows again.
+  void setUnseen(bool unseen) { unseen_ = unseen; }
+  bool unseen() const { return unseen_; }
 
   const std::vector<UiVertex>& vertices() const { return vertices_; }
   const std::vector<uint32_t>& indices() const { return indices_; }
@@ -79,6 +83,7 @@ class UiDrawList {
   std::vector<UiBatch> batches_;
   bool depthTested_ = false;
   float depth_ = 0;
+  bool unseen_ = false;
 };
 
 }  // namespace engine::ui

@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_rect.h"
+#include "engine/ui/unseen.h"
 
 namespace engine::ui {
 
@@ -42,17 +43,40 @@ void walk(UiDrawList& list, SceneObject& o, const Rect& parentRect, float alpha,
     else if (auto* g = dynamic_cast<UiGroup*>(c.get())) alpha *= g->alpha();
   }
   if (alpha <= 0) return;
+  const bool wasUnseen = list.unseen();
+  if (const auto* u = o.getComponent<Unseen>(); u && u->isActiveAndEnabled()) list.setUnseen(true);
   for (auto& c : o.components())
     if (c->isActiveAndEnabled())
       if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(list, rect, alpha, scale);
   for (Transform* child : o.transform().children())
     if (!child->object().getComponent<Canvas>()) walk(list, child->object(), rect, alpha, scale);
+  list.setUnseen(wasUnseen);
 }
 
 }  // namespace
 
 float Canvas::scaleFactor() const {
-  return mode == CanvasMode::ScreenSpace && referenceHeight > 0 ? static_cast<float>(Screen::height()) / referenceHeight : 1.0f;
+  if (mode != CanvasMode::ScreenSpace) return 1.0f;
+  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  if (referenceResolution.x > 0 && referenceResolution.y > 0 && w > 0 && h > 0) {
+    const float byWidth = w / referenceResolution.x, byHeight = h / referenceResolution.y;
+    switch (screenMatch) {
+      case ScreenMatch::Expand: return std::min(byWidth, byHeight);
+      case ScreenMatch::Shrink: return std::max(byWidth, byHeight);
+      case ScreenMatch::Match: {
+        // Geometric, so a screen twice as wide and half as high as the reference scales by 1 at
+        // the halfway match, as it should.
+        const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+        return std::exp((1 - t) * std::log(byWidth) + t * std::log(byHeight));
+      }
+    }
+  }
+  return referenceHeight > 0 ? h / referenceHeight : 1.0f;
+}
+
+Vec2 Canvas::unitSize() const {
+  const float s = scaleFactor();
+  return Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / (s > 0 ? s : 1.0f);
 }
 
 void Canvas::activated() { UiSystem::of(world()).add(*this); }

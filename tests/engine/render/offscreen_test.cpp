@@ -175,6 +175,39 @@ TEST_F(Offscreen, WorldLabelsKeepTheirDepthAndTheScreenLiesOverThem) {
   EXPECT_TRUE(isColour(onPanel, 0, 255, 0)) << "the screen panel lies over the world label";
 }
 
+// What is marked unseen goes through the frame but leaves no pixel, neither colour nor depth: a
+// box in front of a label and a panel over the screen, both unseen, leave the label as it was.
+TEST_F(Offscreen, UnseenObjectsLeaveNoPixel) {
+  SceneObject& label = w.make("Label");
+  label.transform().setPosition(Vec3(0, 1, 5));
+  auto& canvas = label.addComponent<ui::Canvas>();
+  canvas.mode = ui::CanvasMode::WorldSpace;
+  canvas.size = Vec2(200);
+  label.addComponent<ui::Image>().color = Color(1, 0, 0, 1);
+  SceneObject& wall = w.make("Wall");
+  wall.transform().setPosition(Vec3(0, 1, 2));
+  wall.addComponent<MeshRenderer>().mesh = primitives::box(Vec3(3, 3, 0.2f));
+  SceneObject& hud = w.make("HUD");
+  hud.addComponent<ui::Canvas>();
+  SceneObject& panel = w.make("Panel", &hud.transform());
+  panel.addComponent<ui::UiRect>().size = Vec2(kWidth, kHeight);
+  panel.addComponent<ui::Image>().color = Color(0, 1, 0, 1);
+  wall.addComponent<ui::Unseen>();
+  auto& panelUnseen = panel.addComponent<ui::Unseen>();
+
+  Image shot;
+  ASSERT_TRUE(shot.load(capture("unseen.png")));
+  const uint8_t* middle = shot.at(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(middle[0], 255);
+  EXPECT_EQ(middle[1], 0);
+  EXPECT_EQ(middle[2], 0);
+  EXPECT_GT(RenderSystem::of(w.world).lastFrameStats().drawCalls, 1) << "the unseen are still drawn";
+
+  panelUnseen.setEnabled(false);
+  ASSERT_TRUE(shot.load(capture("unseen_shown.png")));
+  EXPECT_EQ(shot.at(kWidth / 2, kHeight / 2)[1], 255) << "seen again once the mark is off";
+}
+
 // EGL gives every context the same surfaceless display; the benchmarks keep two contexts until
 // exit, and ending the first once took the display from under the second.
 TEST(OffscreenContexts, TwoAliveAtOnceEndInEitherOrder) {
