@@ -1029,7 +1029,7 @@ def ui():
     fail = node("FailScreen", active=False, comps=[screen_canvas(10),
                                                      {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.35}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7a90"}]),
-        node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
+        node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2", "cornerRadius": 44}]),
         node("Title", comps=[centred([0, 160], [420, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6, fit=True)]),
         node("Sub", comps=[centred([0, 70], [440, 50]), text("have another go", 34, "#5b4a7a", None)]),
         button("Retry", [0, 200], [300, 96], "RETRY", "#ff5a5f", [
@@ -1040,7 +1040,7 @@ def ui():
     win = node("WinScreen", active=False, comps=[screen_canvas(10),
                                                   {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.4}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#2b6fd070"}]),
-        node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
+        node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2", "cornerRadius": 44}]),
         node("Title", comps=[centred([0, 330], [460, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6, fit=True)]),
         node("Multiplier", comps=[centred([0, 205], [440, 80]), text("x1", 64, "#ffb020", "#7a3d00", 5),
                                   {"type": "TextValueUpdater", "_uiText": comp("WinScreen/Multiplier:Text"), "_prefix": "x",
