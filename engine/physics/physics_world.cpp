@@ -549,10 +549,8 @@ void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
   slotInsert(bodies_, b, &RigidBody::listIndex_);
   bodiesUnsorted_ = true;
   for (Collider* t : b.triggers_) insertStandalone(*t);
-  for (Joint* j : b.joints_) {
-    fitJointToScale(*j);
-    holdJoint(*j);
-  }
+  fitJointsToScale(b);
+  for (Joint* j : b.joints_) holdJoint(*j);
 }
 
 void PhysicsWorld::leaveSimulation(RigidBody& b) {
@@ -719,12 +717,17 @@ void PhysicsWorld::buildJoint(Joint& j) {
   holdJoint(j);
 }
 
-void PhysicsWorld::fitJointToScale(Joint& j) {
-  if (!j.constraint_) return;
-  // A pivot is a point of the body's object: it moves with the object's scale along each of the
-  // object's axes, which the body's frame shares. An axis scaled to nothing keeps its pivot, so
-  // the joint can come back from it.
-  auto refit = [](Vec3& pivot, Vec3& fitted, const Vec3& now) {
+void PhysicsWorld::fitJointsToScale(RigidBody& b) {
+  if (b.joints_.empty()) return;
+  const Vec3 now = b.transform().lossyScale();
+  for (Joint* j : b.joints_) {
+    if (!j->constraint_) continue;
+    // A pivot is a point of the body's object: it moves with the object's scale along each of
+    // the object's axes, which the body's frame shares. An axis scaled to nothing keeps its
+    // pivot, so the joint can come back from it.
+    const bool own = j->builtOwn_ == &b;
+    Vec3& pivot = own ? j->frames_.pivotA : j->frames_.pivotB;
+    Vec3& fitted = own ? j->scaleA_ : j->scaleB_;
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
       if (std::abs(now[i] - fitted[i]) < 1e-6f || std::abs(fitted[i]) < 1e-6f || std::abs(now[i]) < 1e-6f) continue;
@@ -732,11 +735,8 @@ void PhysicsWorld::fitJointToScale(Joint& j) {
       fitted[i] = now[i];
       changed = true;
     }
-    return changed;
-  };
-  bool changed = refit(j.frames_.pivotA, j.scaleA_, j.builtOwn_->transform().lossyScale());
-  if (j.builtConnected_) changed = refit(j.frames_.pivotB, j.scaleB_, j.builtConnected_->transform().lossyScale()) || changed;
-  if (changed) j.setFrames(j.frames_);
+    if (changed) j->setFrames(j->frames_);
+  }
 }
 
 void PhysicsWorld::holdJoint(Joint& j) {
@@ -932,7 +932,7 @@ void PhysicsWorld::syncBody(RigidBody& b) {
     b.synced_ = m;
     for (Collider* c : b.colliders_) scaleChanged(*c);
     for (Collider* c : b.triggers_) scaleChanged(*c);
-    for (Joint* j : b.joints_) fitJointToScale(*j);
+    fitJointsToScale(b);
     const btTransform pose = rigidPose(b.transform());
     rb.setWorldTransform(pose);
     if (b.worldKinematic_) {
