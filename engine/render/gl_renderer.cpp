@@ -104,6 +104,7 @@ layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_params;
 uniform vec2 u_screen;
+uniform float u_depth;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_params;
@@ -111,7 +112,7 @@ void main() {
   v_uv = a_uv;
   v_color = a_color;
   v_params = a_params;
-  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, u_depth, 1.0);
 }
 )";
 
@@ -235,7 +236,7 @@ struct GlRenderer::Impl {
   int currentProgram = 0;
   const Uniforms* u = &meshPrograms[0].u;
   GLuint uiProgram = 0;
-  GLint uiScreen = -1, uiTex = -1;
+  GLint uiScreen = -1, uiTex = -1, uiDepth = -1;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   size_t uiVboBytes = 0, uiEboBytes = 0;
   GLuint jointBuffer = 0, jointTexture = 0;
@@ -482,6 +483,7 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   }
   d.uiScreen = glGetUniformLocation(d.uiProgram, "u_screen");
   d.uiTex = glGetUniformLocation(d.uiProgram, "u_tex");
+  d.uiDepth = glGetUniformLocation(d.uiProgram, "u_depth");
   glUseProgram(d.uiProgram);
   glUniform1i(d.uiTex, 0);
 
@@ -632,8 +634,16 @@ void GlRenderer::draw(const DrawItem& item) {
   }
 
   glBindVertexArray(gm.vao);
+  if (item.unseen) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+  }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(item.firstIndex) * sizeof(uint32_t)));
+  if (item.unseen) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(item.pass == RenderPass::Opaque ? GL_TRUE : GL_FALSE);
+  }
 }
 
 void GlRenderer::drawUi(const ui::UiDrawList& list) {
@@ -653,13 +663,28 @@ void GlRenderer::drawUi(const ui::UiDrawList& list) {
   const size_t ibytes = list.indices().size() * sizeof(uint32_t);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), list.indices().data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
+  bool depthTest = false;
+  glUniform1f(d.uiDepth, 0.0f);
   for (const ui::UiBatch& b : list.batches()) {
+    if (b.depthTested != depthTest) {
+      depthTest = b.depthTested;
+      if (depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+    }
+    glUniform1f(d.uiDepth, b.depthTested ? b.depth : 0.0f);
+    const GLboolean show = b.unseen ? GL_FALSE : GL_TRUE;
+    glColorMask(show, show, show, show);
     glBindTexture(GL_TEXTURE_2D, b.texture ? d.texture(*b.texture) : d.whiteTexture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
   }
   glBindVertexArray(0);
   // Back to the mesh state for anything drawn after.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glUseProgram(d.meshPrograms[d.currentProgram].id);
   d.lastPass = RenderPass::Transparent;
