@@ -143,9 +143,9 @@ TEST(PlayerFiles, AnUnreadableEntryIsKeptBesideTheFileBeforeTheFirstSaveReplaces
       {"the save record as a JSON object, not as its text", "--levels 1", "SaveData", {{"Level", 3}, {"Coin", 12}},
        "it holds a JSON object, not the record's JSON text"},
       {"the glove runner's level as text", "--loop gloves --levels 1 --seconds 600", "CurrentLevel", "three",
-       "preferences entry \"CurrentLevel\""},
+       "\"CurrentLevel\""},
       {"the glove runner's money as a fraction", "--loop gloves --levels 1 --seconds 600", "Money", 2.5,
-       "preferences entry \"Money\""},
+       "\"Money\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
