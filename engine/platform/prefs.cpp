@@ -206,7 +206,7 @@ void Preferences::open(const fs::path& path) {
   refusal_.clear();
   lock_.reset();
 
-  const std::string shown = path.string();
+  const std::string shown = path.empty() ? "\"\"" : path.string();
   // Said once; every later flush then fails without a word.
   auto refuse = [&](std::string why, log::Level level = log::Level::Error) {
     refusal_ = why;
