@@ -3,9 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
+#include "engine/platform/files.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/ui/draw_list.h"
@@ -712,23 +712,19 @@ bool GlRenderer::captureFrame(const std::string& path, std::string* error) {
 }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temp = target.string() + ".part";
   // Bottom row first in memory; PNG wants the top row first: start at the last row, negative stride.
   const int stride = width * 4;
   const uint8_t* last = rgba.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
-  if (!stbi_write_png(temp.string().c_str(), width, height, 4, last, -stride)) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    if (error) *error = "cannot write " + path;
+  std::string png;
+  auto append = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size)); };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, last, -stride)) {
+    if (error) *error = "cannot write " + path + ": the image could not be encoded";
     return false;
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    if (error) *error = "cannot write " + path + ": " + ec.message();
+  // The same replacement as the preferences file's: a FIFO or device at the path is refused, not
+  // renamed away, and a link keeps pointing at the new image.
+  if (const std::string failure = files::replaceFile(path, png); !failure.empty()) {
+    if (error) *error = "cannot write " + path + ": " + failure;
     return false;
   }
   return true;
