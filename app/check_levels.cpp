@@ -165,9 +165,8 @@ class Checker {
     // Everything logged while a level is built is kept here rather than printed: the creator's own
     // complaints are about the faults this check names in its own words.
     std::vector<std::string> logged;
-    engine::log::setSink([&](engine::log::Level level, std::string_view text) {
+    engine::log::setSink([&logged](engine::log::Level level, std::string_view text) {
       if (level == engine::log::Level::Error) logged.emplace_back(text);
-      if (level == engine::log::Level::Warning) warned_.emplace_back(text);
     });
     struct SinkReset {
       ~SinkReset() { engine::log::setSink({}); }
@@ -177,7 +176,6 @@ class Checker {
     for (int n = first; n <= last; ++n) {
       progress.at(n);
       logged.clear();
-      warned_.clear();
       setup.level->Value(n);
       engine::Scene& scene = world_.scenes().loadNow(kLevelScene);
       generatedRaises_ = 0;
@@ -240,18 +238,19 @@ class Checker {
         problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
     }
 
-    // A creator that falls back to a level it can build still gives the player a track, in its own
-    // words when it says which. From level 1 on that is still a gap in the data a player meets;
-    // below it (a save record without a level) it is only told.
+    // The creator builds the lowest level it can in place of one it cannot, which still gives the
+    // player a track: from level 1 on that is a gap in the data a player meets, below it (a save
+    // record without a level) it is only told.
+    const int built = setup.data->CanBuild(n) ? n : setup.data->LowestBuildableLevel().value_or(n);
     if (nothingMade && generatedRaises_ > 0) {
-      const std::string line = at + "neither a premade level nor a set piece allowed at this level; " +
-                               (warned_.empty() ? std::string("the level creator built another level's track") : "the level creator: " + warned_.front());
+      const std::string line = at + "neither a premade level nor a set piece allowed at this level; level " + std::to_string(built) +
+                               " is built instead";
       if (n >= 1) problem(line);
       else out_ << line << "\n";
     }
     if (generatedRaises_ > 0) {
       checkEndPiece(at, setup, scene);
-      checkEnemies(n, at, setup);
+      checkEnemies(built, at, setup);
     }
 
     // Anything the creator reported that the checks above did not name is still a fault.
@@ -302,7 +301,9 @@ class Checker {
               " GiveStrength and " + std::to_string(random) + " Random " + (give + random == 1 ? "enemy" : "enemies"));
     // The creator's own 32-bit arithmetic, wrapping as it does.
     const int budget = Quellan::IntSO::WrapAdd(setup.baseBudget->Value(), Quellan::IntSO::WrapMul(setup.budgetStep->Value(), n));
-    if (budget < 1)
+    // The budget is the level's own, whichever level asked for it: a level built in place of
+    // another brings its fault along, told where it first shows.
+    if (budget < 1 && once("budget " + std::to_string(n)))
       problem(at + "the strength budget is " + std::to_string(budget) + " (" + std::to_string(setup.baseBudget->Value()) + " + " +
               std::to_string(setup.budgetStep->Value()) + " per level); the beatable enemies need at least 1 to share");
   }
@@ -339,7 +340,6 @@ class Checker {
   std::ostream& out_;
   int generatedRaises_ = 0;
   int problems_ = 0;
-  std::vector<std::string> warned_;  // while the level in hand was built
   std::set<std::string> told_;
 };
 

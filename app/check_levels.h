@@ -7,8 +7,12 @@
 //  - an end piece with the fifth child the multiplier row stands on;
 //  - enough enemies for the strength planner: at least 2, enough Random ones to fill the beatable
 //    count, and a strength budget of at least 1.
+//  - one premade level per level number.
 // A fault of one shared thing (a set piece, the end piece) is told once, at the first level of the
-// range where it shows; faults of a level's own track are told for each level.
+// range where it shows; faults of a level's own track are told for each level. Levels 0 and below
+// are checked too (a save record without a level reads as 0): one the data makes nothing for is
+// told with the level the creator builds instead, and counts as a problem only from level 1 on.
+// Between two levels the emptied world runs one frame, so a long range holds one level at a time.
 #include <ostream>
 #include <utility>
 

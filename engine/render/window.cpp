@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/input/touch_screen.h"
+#include "engine/platform/focus.h"
 #include "engine/platform/log.h"
 #include "engine/platform/quiet_stderr.h"
 #include "engine/render/gl_renderer.h"
@@ -167,6 +168,9 @@ bool Window::pumpEvents(World& world) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           touch.cancelAll();
           if (flush_) flush_();
+          focus::report(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          focus::report(true);
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           refreshSize(&world);
         }

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/data/registry.h"
-#include "engine/input/touch_screen.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"
@@ -39,32 +39,23 @@ void LevelManager::CurrentLevelToShow(int level) {
 }
 
 int LevelManager::StoredLevel() {
-  const engine::Preferences& store = engine::prefs();
-  if (!store.hasKey(kLevelKey)) return 1;
+  // An entry that is no integer at all is the store's to say and keep aside; a number that is no
+  // level is this runner's.
+  const int level = engine::prefs().readInt(kLevelKey, 1);
+  if (level >= 1) return level;
   // Said once a run: the scene reloads for every attempt, and the entry stays as it is until a win.
   static bool told = false;
-  auto startOver = [](const std::string& found) {
-    if (!std::exchange(told, true))
-      engine::log::warning(std::string("the glove runner's saved level \"") + kLevelKey + "\" is " + found +
-                           "; playing level 1, and the entry is kept as it is until the next win");
-    return 1;
-  };
-  // getInt answers its fallback for anything but a 32-bit whole number: two fallbacks that differ
-  // tell that apart from a stored number.
-  const int level = store.getInt(kLevelKey, 0);
-  if (level != store.getInt(kLevelKey, 1)) {
-    const std::string text = store.getString(kLevelKey);
-    return startOver(text.empty() ? "not a 32-bit whole number" : "the text \"" + text + "\", not a whole number");
-  }
-  if (level < 1) return startOver(std::to_string(level) + ", below the first level");
-  return level;
+  if (!std::exchange(told, true))
+    engine::log::warning(std::string("the glove runner's saved level \"") + kLevelKey + "\" is " + std::to_string(level) +
+                         ", below the first level; playing level 1, and the entry is kept as it is until the next win");
+  return 1;
 }
 
 void LevelManager::firstFrame() { CurrentLevelToShow(StoredLevel()); }
 
 void LevelManager::everyFrame() {
   if (touchedScreen) return;
-  if (!engine::TouchScreen::of(world()).pressBeganThisFrame()) return;
+  if (!engine::pressBeganOffButtons(world())) return;
   touchedScreen = true;
   world().callLater(1.5f, [this] {
     if (tutoRoot) tutoRoot->setActive(false);

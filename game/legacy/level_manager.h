@@ -39,7 +39,7 @@ class LevelManager : public engine::Component {
   void CurrentLevelToShow(int level);
 
   // The level to play from the preferences: 1 when there is none, and when what is there is not a
-  // level (a text, a number beyond 32 bits, 0 or below), which is said once.
+  // level (not an integer, or 0 or below), which is said.
   static int StoredLevel();
 
   void created() override;

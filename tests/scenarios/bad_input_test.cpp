@@ -127,7 +127,9 @@ TEST(BadInput, DamagedPlayerDataGivesARecoveredStartAndKeepsTheDamagedFile) {
        "the member \"Level\" is \"three\", not a 32-bit whole number", 1, 0},
       {"save record with a level beyond 32 bits", R"({"SaveData": "{\"Level\":4294967296,\"Coin\":12}"})", false,
        "the member \"Level\" is 4294967296", 1, 0},
-      {"save record that is not a text", R"({"SaveData": 3})", false, "the text is empty", 1, 0},
+      {"save record that is not a text", R"({"SaveData": 3})", false, "it holds the integer 3, not the record's JSON text", 1, 0},
+      {"save record that is a JSON object, not its text", R"({"SaveData": {"Level": 3, "Coin": 12}})", false,
+       "it holds a JSON object, not the record's JSON text", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +303,8 @@ TEST(BadInput, AGloveLevelThatIsNoLevelStartsAtLevelOneAndIsKept) {
       {"4", nullptr, "LEVEL 4"},
       {"0", "is 0, below the first level", "LEVEL 1"},
       {"-3", "is -3, below the first level", "LEVEL 1"},
-      {"\"five\"", "is the text \"five\", not a whole number", "LEVEL 1"},
-      {"99999999999", "is not a 32-bit whole number", "LEVEL 1"},
+      {"\"five\"", "holds text, not an integer in range", "LEVEL 1"},
+      {"99999999999", "not an integer in range", "LEVEL 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -314,7 +316,8 @@ TEST(BadInput, AGloveLevelThatIsNoLevelStartsAtLevelOneAndIsKept) {
     const std::vector<std::string> warnings = logLines(s.dir / "t.jsonl", "warning");
     if (c.warning) {
       ASSERT_EQ(warnings.size(), 1u) << r.output;
-      EXPECT_THAT(warnings[0], HasSubstr(std::string("saved level \"CurrentLevel\" ") + c.warning));
+      EXPECT_THAT(warnings[0], HasSubstr("\"CurrentLevel\""));
+      EXPECT_THAT(warnings[0], HasSubstr(c.warning));
     } else {
       EXPECT_TRUE(warnings.empty()) << r.output;
     }
@@ -362,10 +365,10 @@ TEST(BadInput, EveryScreenshotAskedForIsWrittenOrSaid) {
   Scratch s;
   if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
   const auto r = engine::testing::runProgram(
-      "--headless --frames 30 --prefs p.json --screenshot 10:one.png --screenshot 20:nowhere/two.png --screenshot 25:three.png", s.dir);
+      "--headless --frames 30 --prefs p.json --screenshot 10:one.png --screenshot 20:p.json/two.png --screenshot 25:three.png", s.dir);
   if (r.output.find("offscreen OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(occurrences(r.output, "--screenshot 20:nowhere/two.png: cannot write nowhere/two.png"), 1u) << r.output;
+  EXPECT_EQ(occurrences(r.output, "--screenshot 20:p.json/two.png: cannot write p.json/two.png"), 1u) << r.output;
   for (const char* png : {"one.png", "three.png"}) EXPECT_EQ(s.read(png).substr(1, 3), "PNG") << png;
 }
 
