@@ -10,6 +10,8 @@
 #include "app/dump.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "engine/scene/world.h"
+#include "engine/time/clock.h"
 
 namespace {
 
@@ -25,7 +27,24 @@ void tellPage(const char* what, int status) {
   }, what, status);
 }
 
+// The browser calls at the display's rate, which may be above the clock's target (a 90 or 120 Hz
+// phone): a call that comes before the next frame is due is let go, as the desktop would sleep.
+// Frames fall due a period apart, so a 90 Hz display still gives 60 frames a second.
+bool due() {
+  static double nextDue = 0;
+  const double now = emscripten_get_now();
+  engine::World* world = g_session->world();
+  const int fps = world ? world->clock().targetFrameRate() : 0;
+  if (fps <= 0) return true;
+  const double period = 1000.0 / fps;
+  // A quarter of a period of slack keeps a display at the target rate from dropping frames.
+  if (now < nextDue - period * 0.25) return false;
+  nextDue = now - nextDue > period ? now + period : nextDue + period;
+  return true;
+}
+
 void frame() {
+  if (!due()) return;
   if (g_session->frame()) return;
   emscripten_cancel_main_loop();
   const int status = g_session->finish();
