@@ -4,11 +4,10 @@
 // with the same world step as the desktop; main returns while the game plays on.
 #include <emscripten.h>
 
-#include <iostream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/dump.h"
-#include "app/options.h"
 #include "app/program.h"
 #include "engine/scene/world.h"
 #include "engine/time/clock.h"
@@ -64,16 +63,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brawn_dump() {
 
 int main(int argc, char** argv) {
   app::Options options;
-  try {
-    options = app::parseOptions(argc, argv);
-  } catch (const app::UsageError& e) {
-    std::cerr << "brawn-dash: " << e.what() << "\n\n" << app::usageText();
-    tellPage("error", 2);
-    return 2;
-  }
-  if (options.help) {
-    std::cout << app::usageText();
-    return 0;
+  if (const std::optional<int> done = app::readCommandLine(argc, argv, options)) {
+    if (*done != 0) tellPage("error", *done);
+    return *done;
   }
   if (options.headless || options.checkLevels) return app::run(options);
 
