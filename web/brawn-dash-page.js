@@ -206,8 +206,11 @@
     canvas: canvas,
     arguments: args,
     print: (text) => console.log(text),
+    // The log writes everything to stderr; only its errors are the console's errors.
     printErr: (text) => {
-      console.error(text);
+      if (/^(error: |brawn-dash: )/.test(text)) console.error(text);
+      else if (text.startsWith('warning: ')) console.warn(text);
+      else console.log(text);
       errors.push(text);
       if (errors.length > 20) errors.shift();
       // The preferences store's own reports, which a player on a phone has no console to read.
