@@ -153,7 +153,7 @@
     const timer = setTimeout(() => {
       refuseStorage('the browser\'s storage did not answer');
       finish();
-    }, 5000);
+    }, 10000);
     try {
       if (!window.indexedDB) throw new Error('IndexedDB is not available');
       FS.syncfs(true, (error) => {
