@@ -8,7 +8,8 @@
 //   ?autoplay=1    the bot plays
 //   ?trace=1       every trace line goes to window.brawnTrace and window.onBrawnTrace(line)
 //   ?prefs=KEY     a preferences store of its own (letters, digits, '-' and '_')
-// window.brawnDump() gives the scene dump of the running game as JSON text.
+// window.brawnDump() gives the scene dump of the running game as JSON text; window.brawnAudioStates()
+// the state of its sound contexts.
 // document.body.dataset.state is "loading", "running" or "error"; #message says what went wrong.
 'use strict';
 (function () {
@@ -106,6 +107,8 @@
   }
   for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown'])
     window.addEventListener(type, wakeAudio, { capture: true, passive: true });
+  // For tests: the state of each sound context ("suspended" until the first gesture, then "running").
+  window.brawnAudioStates = () => audioContexts.map((context) => context.state);
 
   // The preferences folder lives in IndexedDB. Copies to it run one at a time; a write that comes
   // in meanwhile is folded into one more copy after it.
