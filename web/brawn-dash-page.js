@@ -8,6 +8,7 @@
 //   ?autoplay=1    the bot plays
 //   ?trace=1       every trace line goes to window.brawnTrace and window.onBrawnTrace(line)
 //   ?prefs=KEY     a preferences store of its own (letters, digits, '-' and '_')
+// The page marks its start-up for performance tools: brawn-prerun, brawn-wasm-compiled, brawn-running.
 // window.brawnDump() gives the scene dump of the running game as JSON text; window.brawnAudioStates()
 // the state of its sound contexts.
 // document.body.dataset.state is "loading", "running" or "error"; #message says what went wrong.
@@ -233,31 +234,33 @@
       }
     },
     preRun: [function () {
+      performance.mark('brawn-prerun');
       openStorage();
       if (traceOn) Module.FS.createDevice('/dev', 'brawn-trace', null, traceByte);
     }],
-    // The program's download, read piece by piece for the progress bar.
+    // The program's download, counted piece by piece for the progress bar while the browser
+    // compiles it as it arrives.
     instantiateWasm: function (imports, done) {
       (async () => {
         const response = await fetch('brawn-dash.wasm');
         if (!response.ok) throw new Error('brawn-dash.wasm: ' + response.status + ' ' + response.statusText);
-        sizes.wasm[1] = Number(response.headers.get('Content-Length')) || 4e6;
+        sizes.wasm[1] = Number(response.headers.get('Content-Length')) || 3e6;
         const reader = response.body.getReader();
-        const parts = [];
-        for (;;) {
-          const { done: end, value } = await reader.read();
-          if (end) break;
-          parts.push(value);
-          sizes.wasm[0] += value.length;
-          showProgress();
-        }
-        const bytes = new Uint8Array(sizes.wasm[0]);
-        let at = 0;
-        for (const part of parts) {
-          bytes.set(part, at);
-          at += part.length;
-        }
-        const result = await WebAssembly.instantiate(bytes, imports);
+        const counted = new ReadableStream({
+          async pull(controller) {
+            const { done: end, value } = await reader.read();
+            if (end) {
+              controller.close();
+              return;
+            }
+            sizes.wasm[0] += value.length;
+            showProgress();
+            controller.enqueue(value);
+          },
+        });
+        const result = await WebAssembly.instantiateStreaming(
+          new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+        performance.mark('brawn-wasm-compiled');
         done(result.instance, result.module);
       })().catch((error) => {
         fail('The game could not be downloaded (' + describe(error) + '). Check the connection and reload the page.');
@@ -270,6 +273,7 @@
     brawnPersist: persist,
     brawnState: (what, status) => {
       if (what === 'running') {
+        performance.mark('brawn-running');
         body.dataset.state = 'running';
         window.brawnDump = () => Module.ccall('brawn_dump', 'string', [], []);
       } else if (what === 'error' || status !== 0) {
