@@ -100,6 +100,15 @@ class Run {
       : options_(o), dumps_(requests("--dump", o.dumps)), screenshots_(requests("--screenshot", o.screenshots)) {}
 
   int operator()() {
+    if (const std::optional<int> over = start()) return *over;
+    while (frame()) {
+    }
+    return finish();
+  }
+
+  // The run in its three parts, for a host that calls each frame itself (the browser's frame
+  // callback). start() gives a status when the run is over before any frame (checking levels).
+  std::optional<int> start() {
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
 
@@ -118,6 +127,8 @@ class Run {
       return status;
     }
     engine::prefs().open(options_.prefs.empty() ? engine::defaultPrefsPath() : std::filesystem::path(options_.prefs));
+    world_ = std::make_unique<engine::World>();
+    engine::World& world = *world_;
 
     // A bad script stops the run before anything plays.
     std::optional<engine::InputScript> script;
@@ -128,26 +139,21 @@ class Run {
       script = engine::ScriptedInput::load(options_.input);
     }
 
-    // The window (or the offscreen context) is made before the world and outlives it: the world's
-    // renderer draws into its context until the world is gone.
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::OffscreenContext> offscreen;
-    engine::World world;
     prepareWorld(world);
     if (options_.headless) {
       if (!screenshots_.empty()) {
         std::string why;
-        offscreen = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
-        if (!offscreen) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
-        offscreen->attach(world);
+        offscreen_ = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
+        if (!offscreen_) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
+        offscreen_->attach(world);
       }
       engine::connectTouchToUi(world);
     } else {
-      window = engine::Window::open({options_.width, options_.height, true});
-      window->attach(world);
-      window->setFlushHook([] { engine::prefs().flush(); });
+      window_ = engine::Window::open({options_.width, options_.height, true});
+      window_->attach(world);
+      window_->setFlushHook([] { engine::prefs().flush(); });
       engine::AudioSystem::of(world).useOpenAl();
-      engine::Window* w = window.get();
+      engine::Window* w = window_.get();
       engine::haptics::setRumble([w](engine::HapticPulse pulse) {
         const auto shape = engine::haptics::shapeOf(pulse);
         w->rumble(std::max(shape.lowMotor, shape.highMotor), static_cast<int>(shape.milliseconds));
@@ -171,8 +177,27 @@ class Run {
     countFinishedLevels(start);
     if (options_.headless && !options_.frames && !options_.seconds && !options_.levels)
       std::cerr << "brawn-dash: no --frames, --seconds or --levels given: this headless run goes on until it is stopped (Ctrl+C)\n";
+    if (window_) window_->waitForNextFrame(world.clock());  // starts the real clock
+    return std::nullopt;
+  }
 
-    int status = window ? windowLoop(world, *window) : headlessLoop(world);
+  engine::World* world() { return world_.get(); }
+
+  // One frame; false once the run is over.
+  bool frame() {
+    engine::World& world = *world_;
+    if (window_ && !window_->pumpEvents(world)) return false;
+    if (finished(world)) return false;
+    beforeFrame(world);
+    world.step(window_ ? window_->waitForNextFrame(world.clock()) : 1.0 / options_.fps);
+    afterFrame(world);
+    if (window_) window_->present();
+    return true;
+  }
+
+  int finish() {
+    engine::World& world = *world_;
+    int status = world.quitRequested() ? world.quitStatus() : 0;
     if (nextLevel_) nextLevel_->RemoveListener(engine::bind<&Run::levelFinished>(this));
     game::legacy::LevelManager::levelWon.unsubscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
     // A clean end, a quit request or a stop signal all keep the player's progress.
@@ -282,38 +307,21 @@ class Run {
     return all;
   }
 
-  int headlessLoop(engine::World& world) {
-    const double dt = 1.0 / options_.fps;
-    while (!finished(world)) {
-      beforeFrame(world);
-      world.step(dt);
-      afterFrame(world);
-    }
-    return world.quitRequested() ? world.quitStatus() : 0;
-  }
-
-  int windowLoop(engine::World& world, engine::Window& window) {
-    window.waitForNextFrame(world.clock());  // starts the real clock
-    while (window.pumpEvents(world) && !finished(world)) {
-      beforeFrame(world);
-      world.step(window.waitForNextFrame(world.clock()));
-      afterFrame(world);
-      window.present();
-    }
-    return world.quitRequested() ? world.quitStatus() : 0;
-  }
-
   const Options& options_;
   std::vector<FileRequest> dumps_;
   std::vector<FileRequest> screenshots_;
+  // The window (or the offscreen context) is made before the world and outlives it: the world's
+  // renderer draws into its context until the world is gone.
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::OffscreenContext> offscreen_;
+  std::unique_ptr<engine::World> world_;
   uint32_t seed_ = 0;
   game::TriggerChannelSO* nextLevel_ = nullptr;
   int levelsFinished_ = 0;
 };
 
-}  // namespace
-
-int run(const Options& options) {
+// A run that cannot start here says why, with its exit status.
+std::optional<int> refuseToStart(const Options& options) {
   if (const std::string missing = notBuiltYet(options); !missing.empty()) {
     std::cerr << "brawn-dash: " << missing << " is not built yet\n";
     return 2;
@@ -322,15 +330,23 @@ int run(const Options& options) {
     std::cerr << "brawn-dash: no display to open a window on; play with --headless, or under a virtual display (xvfb-run ./play)\n";
     return 1;
   }
-  // Said once on the terminal, and kept in the trace as the error of the run.
-  auto fatal = [](const std::exception& e, int status) {
-    std::cerr << "brawn-dash: " << e.what() << "\n";
-    engine::trace::Line("log").add("level", engine::log::levelName(engine::log::Level::Error)).add("text", e.what());
-    engine::trace::close();
-    return status;
-  };
+  return std::nullopt;
+}
+
+// Said once on the terminal, and kept in the trace as the error of the run.
+int fatal(const std::exception& e, int status) {
+  std::cerr << "brawn-dash: " << e.what() << "\n";
+  engine::trace::Line("log").add("level", engine::log::levelName(engine::log::Level::Error)).add("text", e.what());
+  engine::trace::close();
+  return status;
+}
+
+// Runs a part of the run; what it throws ends the run with a message and the exit status for it.
+template <class Part>
+std::optional<int> failureOf(Part&& part) {
   try {
-    return Run(options)();
+    part();
+    return std::nullopt;
   } catch (const engine::ContentError& e) {
     return fatal(e, 3);
   } catch (const UsageError& e) {
@@ -341,5 +357,65 @@ int run(const Options& options) {
     return fatal(e, 1);
   }
 }
+
+}  // namespace
+
+int run(const Options& options) {
+  if (const std::optional<int> refused = refuseToStart(options)) return *refused;
+  int status = 0;
+  if (const std::optional<int> failed = failureOf([&] { status = Run(options)(); })) return *failed;
+  return status;
+}
+
+struct Session::Impl {
+  explicit Impl(const Options& o) : run(o) {}
+  Run run;
+  bool started = false;
+};
+
+Session::Session(const Options& options) : options_(options) {}
+Session::~Session() = default;
+
+bool Session::start() {
+  if (const std::optional<int> refused = refuseToStart(options_)) {
+    status_ = *refused;
+    return false;
+  }
+  impl_ = std::make_unique<Impl>(options_);
+  bool over = false;
+  const std::optional<int> failed = failureOf([&] {
+    if (const std::optional<int> ended = impl_->run.start()) {
+      status_ = *ended;
+      over = true;
+    }
+  });
+  if (failed) {
+    status_ = *failed;
+    over = true;
+  }
+  if (over) return false;
+  impl_->started = true;
+  return true;
+}
+
+bool Session::frame() {
+  bool more = false;
+  if (const std::optional<int> failed = failureOf([&] { more = impl_->run.frame(); })) {
+    impl_->started = false;
+    status_ = *failed;
+    return false;
+  }
+  return more;
+}
+
+int Session::finish() {
+  if (impl_ && impl_->started) {
+    impl_->started = false;
+    if (const std::optional<int> failed = failureOf([&] { status_ = impl_->run.finish(); })) status_ = *failed;
+  }
+  return status_;
+}
+
+engine::World* Session::world() { return impl_ && impl_->started ? impl_->run.world() : nullptr; }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/log.h"
+#include "engine/platform/prefs_storage.h"
 #include "engine/platform/trace.h"
 
 namespace engine {
@@ -348,6 +349,7 @@ bool Preferences::flush() {
     return false;
   }
   dirty_ = false;
+  prefs_storage::fileWritten(path_);
   return true;
 }
 

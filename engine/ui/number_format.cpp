@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/platform/float_text.h"
+
 namespace engine {
 namespace {
 
@@ -38,8 +40,7 @@ Decimal parseScientific(const char* first, const char* last) {
 template <class T>
 Decimal shortestDigits(T magnitude) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-  return parseScientific(buf, r.ptr);
+  return parseScientific(buf, float_text::shortestScientific(buf, buf + sizeof buf, magnitude));
 }
 
 // The digits a pattern rounds: as many significant digits as the type always carries faithfully
@@ -53,8 +54,7 @@ Decimal patternDigits(T magnitude) {
   if (magnitude == 0) return {};
   if (magnitude >= kWhole) return shortestDigits(magnitude);
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, kDigits - 1);
-  return parseScientific(buf, r.ptr);
+  return parseScientific(buf, float_text::scientific(buf, buf + sizeof buf, magnitude, kDigits - 1));
 }
 
 // Keeps `decimals` digits after the point, a half going away from zero.
