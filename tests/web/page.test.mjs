@@ -1,0 +1,197 @@
+// The web build in a real browser: Debian's Chromium, headless, WebGL 2 on SwiftShader, touched
+// as a phone is. Run by `./test --web`, which builds build/web first.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  GamePage, launchBrowser, missingPageFiles, pageRoot, phone, pictureStats, startServer,
+} from './harness.mjs';
+
+// Generous bounds: SwiftShader draws on the CPU of a machine shared with other builds. A level of
+// the bot's takes some 22 s of play at 60 frames a second.
+const START = 90_000;
+const LEVEL = 240_000;
+
+const isVar = (name, value) => (e) => e.kind === 'var' && e.name === name && (value === undefined || e.value === value);
+const isRaise = (name) => (e) => e.kind === 'raise' && e.name === name;
+const isText = (path, text) => (e) => e.kind === 'text' && e.path === path && e.text === text;
+
+function assertPicture(stats, what) {
+  // A cleared or untouched canvas is one colour with no spread; the level's sky, track, gates and
+  // runner give hundreds of colours.
+  assert.ok(stats.colours >= 40 && stats.spread >= 8,
+    `${what} looks blank: ${stats.colours} colours, brightness spread ${stats.spread.toFixed(1)} over ${stats.width}×${stats.height}`);
+}
+
+let server;
+let browser;
+
+before(async () => {
+  const missing = missingPageFiles();
+  assert.deepEqual(missing, [], `the web build is not in ${pageRoot} (missing ${missing.join(', ')}): run scripts/web.sh build`);
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe('the strength runner by touch', { timeout: 3 * START }, () => {
+  let context;
+  let game;
+
+  before(async () => {
+    context = await browser.newContext(phone);
+    game = await GamePage.open(context, server.url, { seed: '1' }, 'the strength runner');
+  });
+  after(async () => {
+    await context?.close();
+  });
+
+  test('the page loads and builds the first level, filling the portrait screen', async () => {
+    await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built', START);
+    await game.waitForState('running', START);
+    await game.waitForTrace(isText('HUD/Level', 'LEVEL 1'), 'the HUD showing level 1', START);
+    const layout = await game.page.evaluate(() => {
+      const c = document.querySelector('canvas');
+      const r = c.getBoundingClientRect();
+      return { css: [r.width, r.height], pixels: [c.width, c.height], screen: [innerWidth, innerHeight], dpr: devicePixelRatio };
+    });
+    // Within a pixel or two: fractional CSS sizes round either way.
+    const near = (a, b, slack) => a.every((v, i) => Math.abs(v - b[i]) <= slack);
+    assert.ok(near(layout.css, layout.screen, 1), `the canvas does not fill the screen: ${JSON.stringify(layout)}`);
+    assert.ok(near(layout.pixels, layout.css.map((v) => v * layout.dpr), 2),
+      `the canvas is not drawn at the device pixel ratio: ${JSON.stringify(layout)}`);
+  });
+
+  test('the canvas shows the level, not a blank', async () => {
+    await game.frames(10);
+    const { png } = await game.screenshot('web-start.png');
+    assertPicture(await pictureStats(game.page, png), 'the start screen');
+  });
+
+  test('a tap starts the run and a drag steers the runner', async () => {
+    const [w, h] = [phone.viewport.width, phone.viewport.height];
+    await game.tap(w / 2, h * 0.7);
+    await game.waitForTrace(isRaise('RunStart'), 'the run started by a tap', START);
+
+    // The runner follows the finger's sideways travel: right one way, then back past the start
+    // the other way. Which screen side is +x is the camera's business, so only the signs are read.
+    const x = async () => (await game.positionOf('Player'))[0];
+    const settle = async (from, what) => {
+      let now = from;
+      for (let i = 0; i < 40 && Math.abs(now - from) < 0.5; i++) {
+        await game.frames(3);
+        now = await x();
+      }
+      assert.ok(Math.abs(now - from) >= 0.5, `the runner did not follow ${what}: x ${from.toFixed(2)} → ${now.toFixed(2)}; ${await game.describe()}`);
+      return now;
+    };
+    const x0 = await x();
+    await game.drag(w / 2, w / 2 + 20, h * 0.7);
+    const x1 = await settle(x0, 'a drag of 20 px');
+    await game.drag(w / 2, w / 2 - 40, h * 0.7);
+    const x2 = await settle(x1, 'a drag back of 40 px');
+    assert.ok(Math.sign(x1 - x0) !== Math.sign(x2 - x1),
+      `dragging back did not steer back: x ${x0.toFixed(2)} → ${x1.toFixed(2)} → ${x2.toFixed(2)}`);
+    const { png } = await game.screenshot('web-steer.png');
+    assertPicture(await pictureStats(game.page, png), 'the run');
+    assert.deepEqual(game.errors, [], 'the page threw');
+  });
+});
+
+describe('progress in the browser', { timeout: LEVEL + 2 * START }, () => {
+  let context;
+  let game;
+
+  before(async () => {
+    context = await browser.newContext(phone);
+    game = await GamePage.open(context, server.url, { seed: '1', autoplay: '1' }, 'the bot on level 1');
+  });
+  after(async () => {
+    await context?.close();
+  });
+
+  test('the bot plays level 1 through and the progress is saved', async () => {
+    await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built', START);
+    await game.waitForTrace(isRaise('RunStart'), 'the bot starting the run', START);
+    await game.waitForTrace(isRaise('ChampionLaunched'), 'the champion launched at the end of level 1', LEVEL);
+    await game.screenshot('web-champion.png');
+    const saved = await game.waitForTrace(
+      (e) => e.kind === 'prefs' && e.op === 'set' && e.key === 'SaveData' && JSON.parse(e.value).Level === 2,
+      'the save record with level 2', START);
+    const i = game.lines.indexOf(saved);
+    await game.waitForTrace((e) => e.kind === 'prefs' && e.op === 'flush' && game.lines.indexOf(e) > i,
+      'the preferences flushed after the save', START);
+  });
+
+  test('after a reload the game is at level 2', async () => {
+    // Straight after the flush: a save that reached the browser's storage only later is lost here.
+    // Opened again without the bot, so the level waits at its start for the screenshot.
+    await game.goto({ seed: '1' });
+    await game.waitForTrace(isVar('CurrentLevel'), 'the level read from the saved progress', START);
+    const level = game.trace.find(isVar('CurrentLevel'));
+    assert.equal(level.value, 2, `the reloaded game is at level ${level.value}; ${await game.describe()}`);
+    await game.waitForTrace(isText('HUD/Level', 'LEVEL 2'), 'the HUD showing level 2', START);
+    await game.frames(10);
+    const { png } = await game.screenshot('web-level2.png');
+    assertPicture(await pictureStats(game.page, png), 'level 2');
+    assert.deepEqual(game.errors, [], 'the page threw');
+  });
+});
+
+describe('the glove runner', { timeout: LEVEL + START }, () => {
+  test('loads and plays its first level through, keeping its progress', async () => {
+    const context = await browser.newContext(phone);
+    try {
+      const game = await GamePage.open(context, server.url, { loop: 'gloves', seed: '1', autoplay: '1' }, 'the glove runner');
+      await game.waitForTrace((e) => e.kind === 'scene' && e.op === 'loaded', 'the glove scene loaded', START);
+      await game.waitForState('running', START);
+      // Gloves collected and bots punched come with a haptic pulse each.
+      await game.waitForTrace((e) => e.kind === 'haptic', 'the first glove or punch', LEVEL);
+      const { png } = await game.screenshot('web-gloves.png');
+      assertPicture(await pictureStats(game.page, png), 'the glove runner');
+      await game.waitForTrace((e) => e.kind === 'prefs' && e.op === 'set' && e.key === 'CurrentLevel' && e.value === 2,
+        'the glove runner saving level 2', LEVEL);
+      await game.screenshot('web-gloves-won.png');
+      assert.deepEqual(game.errors, [], 'the page threw');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a page that cannot start says so in words', { timeout: 4 * START }, () => {
+  const cases = [
+    { name: 'no WebGL', webgl: false, message: /webgl/i, shot: 'web-no-webgl.png' },
+    { name: 'the content download failing', fail: { 'brawn-dash.data': 404 }, message: /\S/, shot: 'web-download-failed.png' },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const own = c.webgl === false ? await launchBrowser({ webgl: false }) : browser;
+      const srv = c.fail ? await startServer({ fail: c.fail }) : server;
+      const context = await own.newContext(phone);
+      try {
+        const game = await GamePage.open(context, srv.url, { seed: '1' }, c.name);
+        await game.waitForState('error', START);
+        const shown = await game.page.evaluate(() => {
+          const m = document.querySelector('#message');
+          if (!m) return null;
+          const r = m.getBoundingClientRect();
+          const style = getComputedStyle(m);
+          return { text: m.innerText, visible: r.width > 0 && r.height > 0 && style.visibility !== 'hidden' && style.display !== 'none' };
+        });
+        assert.ok(shown, 'the page has no #message');
+        assert.ok(shown.visible, `the message is not visible: "${shown.text}"`);
+        assert.match(shown.text, c.message, `the message does not say what went wrong: "${shown.text}"`);
+        await game.screenshot(c.shot);
+      } finally {
+        await context.close();
+        if (own !== browser) await own.close();
+        if (srv !== server) await srv.close();
+      }
+    });
+  }
+});
