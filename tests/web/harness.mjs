@@ -101,6 +101,8 @@ export async function launchBrowser({ webgl = true } = {}) {
 
 // A phone held upright: a touch screen, its pixel ratio, a portrait viewport.
 export const phone = { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+// A desktop browser window, taller than wide as the game wants, with a mouse and no touch screen.
+export const desktop = { viewport: { width: 600, height: 900 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false };
 // The size the frame-time target is set at, one CSS pixel to one device pixel.
 export const benchScreen = { viewport: { width: 540, height: 960 }, deviceScaleFactor: 1, hasTouch: true };
 
@@ -127,9 +129,10 @@ export class GamePage {
     });
   }
 
-  static async open(context, url, params = {}, name = 'page') {
+  static async open(context, url, params = {}, name = 'page', { touch = true } = {}) {
     const page = await context.newPage();
     const game = new GamePage(page, url, name);
+    game.touchInput = touch;
     await page.exposeFunction('__bdTraceToNode', (line) => game.#take(line));
     // Before the page's own scripts, so the first trace line is not missed.
     await page.addInitScript(() => {
@@ -257,35 +260,45 @@ export class GamePage {
     return { where, png };
   }
 
-  // Touches through Chromium's own input pipeline, as a finger would: touchstart, moves, touchend.
+  // Input through Chromium's own pipeline, as a finger or a mouse gives it: with `touch`, real
+  // touch events (touchstart, touchmove, touchend); otherwise mouse presses and moves.
   async cdp() {
     if (!this.session) this.session = await this.page.context().newCDPSession(this.page);
     return this.session;
   }
 
-  async touch(type, x, y) {
+  async pointer(phase, x, y) {
+    if (!this.touchInput) {
+      if (phase === 'start') {
+        await this.page.mouse.move(x, y);
+        await this.page.mouse.down();
+      } else if (phase === 'move') await this.page.mouse.move(x, y);
+      else await this.page.mouse.up();
+      return;
+    }
+    const type = { start: 'touchStart', move: 'touchMove', end: 'touchEnd' }[phase];
     const s = await this.cdp();
     await s.send('Input.dispatchTouchEvent', {
       type,
-      touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
+      touchPoints: phase === 'end' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
     });
   }
 
   async tap(x, y) {
-    await this.touch('touchStart', x, y);
+    await this.pointer('start', x, y);
     await this.frames(2);
-    await this.touch('touchEnd', x, y);
+    await this.pointer('end', x, y);
   }
 
   // A drag from (x0, y) to (x1, y) in `steps` moves, a frame apart, so the game sees each one.
   async drag(x0, x1, y, steps = 10) {
-    await this.touch('touchStart', x0, y);
+    await this.pointer('start', x0, y);
     await this.frames(1);
     for (let i = 1; i <= steps; i++) {
-      await this.touch('touchMove', x0 + ((x1 - x0) * i) / steps, y);
+      await this.pointer('move', x0 + ((x1 - x0) * i) / steps, y);
       await this.frames(1);
     }
-    await this.touch('touchEnd', x1, y);
+    await this.pointer('end', x1, y);
   }
 }
 

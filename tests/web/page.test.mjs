@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  GamePage, launchBrowser, missingPageFiles, pageRoot, phone, pictureStats, startServer,
+  desktop, GamePage, launchBrowser, missingPageFiles, pageRoot, phone, pictureStats, startServer,
 } from './harness.mjs';
 
 // Generous bounds: SwiftShader draws on the CPU of a machine shared with other builds. A level of
@@ -38,19 +38,25 @@ after(async () => {
   await server?.close();
 });
 
-describe('the strength runner by touch', { timeout: 3 * START }, () => {
+const inputs = [
+  // A phone's screen is the game's whole stage; a desktop window may frame it as the page likes.
+  { name: 'by touch on a phone', screen: phone, touch: true, fills: true, shot: 'web' },
+  { name: 'by mouse on a desktop', screen: desktop, touch: false, fills: false, shot: 'web-desktop' },
+];
+
+for (const input of inputs) describe(`the strength runner ${input.name}`, { timeout: 3 * START }, () => {
   let context;
   let game;
 
   before(async () => {
-    context = await browser.newContext(phone);
-    game = await GamePage.open(context, server.url, { seed: '1' }, 'the strength runner');
+    context = await browser.newContext(input.screen);
+    game = await GamePage.open(context, server.url, { seed: '1' }, `the strength runner ${input.name}`, { touch: input.touch });
   });
   after(async () => {
     await context?.close();
   });
 
-  test('the page loads and builds the first level, filling the portrait screen', async () => {
+  test(`the page loads and builds the first level${input.fills ? ', filling the screen' : ''}`, async () => {
     await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built', START);
     await game.waitForState('running', START);
     await game.waitForTrace(isText('HUD/Level', 'LEVEL 1'), 'the HUD showing level 1', START);
@@ -59,21 +65,22 @@ describe('the strength runner by touch', { timeout: 3 * START }, () => {
       const r = c.getBoundingClientRect();
       return { css: [r.width, r.height], pixels: [c.width, c.height], screen: [innerWidth, innerHeight], dpr: devicePixelRatio };
     });
+    assert.ok(layout.css[0] > 0 && layout.css[1] > 0, `the canvas has no size: ${JSON.stringify(layout)}`);
     // Within a pixel or two: fractional CSS sizes round either way.
     const near = (a, b, slack) => a.every((v, i) => Math.abs(v - b[i]) <= slack);
-    assert.ok(near(layout.css, layout.screen, 1), `the canvas does not fill the screen: ${JSON.stringify(layout)}`);
+    if (input.fills) assert.ok(near(layout.css, layout.screen, 1), `the canvas does not fill the screen: ${JSON.stringify(layout)}`);
     assert.ok(near(layout.pixels, layout.css.map((v) => v * layout.dpr), 2),
       `the canvas is not drawn at the device pixel ratio: ${JSON.stringify(layout)}`);
   });
 
   test('the canvas shows the level, not a blank', async () => {
     await game.frames(10);
-    const { png } = await game.screenshot('web-start.png');
+    const { png } = await game.screenshot(`${input.shot}-start.png`);
     assertPicture(await pictureStats(game.page, png), 'the start screen');
   });
 
   test('a tap starts the run and a drag steers the runner', async () => {
-    const [w, h] = [phone.viewport.width, phone.viewport.height];
+    const { width: w, height: h } = input.screen.viewport;
     await game.tap(w / 2, h * 0.7);
     await game.waitForTrace(isRaise('RunStart'), 'the run started by a tap', START);
 
@@ -96,7 +103,7 @@ describe('the strength runner by touch', { timeout: 3 * START }, () => {
     const x2 = await settle(x1, 'a drag back of 40 px');
     assert.ok(Math.sign(x1 - x0) !== Math.sign(x2 - x1),
       `dragging back did not steer back: x ${x0.toFixed(2)} → ${x1.toFixed(2)} → ${x2.toFixed(2)}`);
-    const { png } = await game.screenshot('web-steer.png');
+    const { png } = await game.screenshot(`${input.shot}-steer.png`);
     assertPicture(await pictureStats(game.page, png), 'the run');
     assert.deepEqual(game.errors, [], 'the page threw');
   });
