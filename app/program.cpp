@@ -69,6 +69,15 @@ class Run {
   explicit Run(const Options& o) : options_(o) {}
 
   int operator()() {
+    if (const std::optional<int> over = start()) return *over;
+    while (frame()) {
+    }
+    return finish();
+  }
+
+  // The run in its three parts, for a host that calls each frame itself (the browser's frame
+  // callback). start() gives a status when the run is over before any frame (checking levels).
+  std::optional<int> start() {
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGINT, onStopSignal);
 
@@ -87,31 +96,28 @@ class Run {
       engine::trace::close();
       return status;
     }
+    world_ = std::make_unique<engine::World>();
+    engine::World& world = *world_;
 
     // A bad script stops the run before anything plays.
     std::optional<engine::InputScript> script;
     if (!options_.input.empty()) script = engine::ScriptedInput::load(options_.input);
 
-    // The window (or the offscreen context) is made before the world and outlives it: the world's
-    // renderer draws into its context until the world is gone.
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::OffscreenContext> offscreen;
-    engine::World world;
     prepareWorld(world);
     if (options_.headless) {
       if (options_.screenshot) {
         std::string why;
-        offscreen = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
-        if (!offscreen) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
-        offscreen->attach(world);
+        offscreen_ = engine::OffscreenContext::tryCreate(options_.width, options_.height, &why);
+        if (!offscreen_) throw std::runtime_error("--screenshot needs an offscreen OpenGL context: " + why);
+        offscreen_->attach(world);
       }
       engine::connectTouchToUi(world);
     } else {
-      window = engine::Window::open({options_.width, options_.height, true});
-      window->attach(world);
-      window->setFlushHook([] { engine::prefs().flush(); });
+      window_ = engine::Window::open({options_.width, options_.height, true});
+      window_->attach(world);
+      window_->setFlushHook([] { engine::prefs().flush(); });
       engine::AudioSystem::of(world).useOpenAl();
-      engine::Window* w = window.get();
+      engine::Window* w = window_.get();
       engine::haptics::setRumble([w](engine::HapticPulse pulse) {
         const auto shape = engine::haptics::shapeOf(pulse);
         w->rumble(std::max(shape.lowMotor, shape.highMotor), static_cast<int>(shape.milliseconds));
@@ -132,8 +138,27 @@ class Run {
     world.scenes().loadNow(start);
     if (script) engine::ScriptedInput::of(world).play(std::move(*script));
     if (options_.levels) countFinishedLevels(start);
+    if (window_) window_->waitForNextFrame(world.clock());  // starts the real clock
+    return std::nullopt;
+  }
 
-    const int status = window ? windowLoop(world, *window) : headlessLoop(world);
+  engine::World* world() { return world_.get(); }
+
+  // One frame; false once the run is over.
+  bool frame() {
+    engine::World& world = *world_;
+    if (window_ && !window_->pumpEvents(world)) return false;
+    if (finished(world)) return false;
+    beforeFrame(world);
+    world.step(window_ ? window_->waitForNextFrame(world.clock()) : 1.0 / options_.fps);
+    afterFrame(world);
+    if (window_) window_->present();
+    return true;
+  }
+
+  int finish() {
+    engine::World& world = *world_;
+    const int status = world.quitRequested() ? world.quitStatus() : 0;
     if (nextLevel_) nextLevel_->RemoveListener(engine::bind<&Run::levelFinished>(this));
     game::legacy::LevelManager::levelWon.unsubscribe(engine::Delegate<void(int)>::bind<&Run::gloveLevelWon>(this));
     // A clean end, a quit request or a stop signal all keep the player's progress.
@@ -199,36 +224,19 @@ class Run {
     if (options_.dump && world.frame() == options_.dump->frame) writeDump(world, options_.dump->file);
   }
 
-  int headlessLoop(engine::World& world) {
-    const double dt = 1.0 / options_.fps;
-    while (!finished(world)) {
-      beforeFrame(world);
-      world.step(dt);
-      afterFrame(world);
-    }
-    return world.quitRequested() ? world.quitStatus() : 0;
-  }
-
-  int windowLoop(engine::World& world, engine::Window& window) {
-    window.waitForNextFrame(world.clock());  // starts the real clock
-    while (window.pumpEvents(world) && !finished(world)) {
-      beforeFrame(world);
-      world.step(window.waitForNextFrame(world.clock()));
-      afterFrame(world);
-      window.present();
-    }
-    return world.quitRequested() ? world.quitStatus() : 0;
-  }
-
   const Options& options_;
+  // The window (or the offscreen context) is made before the world and outlives it: the world's
+  // renderer draws into its context until the world is gone.
+  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::OffscreenContext> offscreen_;
+  std::unique_ptr<engine::World> world_;
   uint32_t seed_ = 0;
   game::TriggerChannelSO* nextLevel_ = nullptr;
   int levelsFinished_ = 0;
 };
 
-}  // namespace
-
-int run(const Options& options) {
+// A run that cannot start here says why, with its exit status.
+std::optional<int> refuseToStart(const Options& options) {
   if (const std::string missing = notBuiltYet(options); !missing.empty()) {
     std::cerr << "brawn-dash: " << missing << " is not built yet\n";
     return 2;
@@ -237,8 +245,15 @@ int run(const Options& options) {
     std::cerr << "brawn-dash: no display found; run with --headless to play without a window\n";
     return 1;
   }
+  return std::nullopt;
+}
+
+// Runs a part of the run; what it throws ends the run with a message and the exit status for it.
+template <class Part>
+std::optional<int> failureOf(Part&& part) {
   try {
-    return Run(options)();
+    part();
+    return std::nullopt;
   } catch (const engine::ContentError& e) {
     std::cerr << "brawn-dash: " << e.what() << "\n";
     engine::log::error(e.what());
@@ -250,5 +265,59 @@ int run(const Options& options) {
     return 1;
   }
 }
+
+}  // namespace
+
+int run(const Options& options) {
+  if (const std::optional<int> refused = refuseToStart(options)) return *refused;
+  int status = 0;
+  if (const std::optional<int> failed = failureOf([&] { status = Run(options)(); })) return *failed;
+  return status;
+}
+
+struct Session::Impl {
+  explicit Impl(const Options& o) : run(o) {}
+  Run run;
+  bool started = false;
+};
+
+Session::Session(const Options& options) : options_(options) {}
+Session::~Session() = default;
+
+bool Session::start() {
+  if (const std::optional<int> refused = refuseToStart(options_)) {
+    status_ = *refused;
+    return false;
+  }
+  impl_ = std::make_unique<Impl>(options_);
+  std::optional<int> over;
+  if (const std::optional<int> failed = failureOf([&] { over = impl_->run.start(); })) over = failed;
+  if (over) {
+    status_ = *over;
+    return false;
+  }
+  impl_->started = true;
+  return true;
+}
+
+bool Session::frame() {
+  bool more = false;
+  if (const std::optional<int> failed = failureOf([&] { more = impl_->run.frame(); })) {
+    impl_->started = false;
+    status_ = *failed;
+    return false;
+  }
+  return more;
+}
+
+int Session::finish() {
+  if (impl_ && impl_->started) {
+    impl_->started = false;
+    if (const std::optional<int> failed = failureOf([&] { status_ = impl_->run.finish(); })) status_ = *failed;
+  }
+  return status_;
+}
+
+engine::World* Session::world() { return impl_ && impl_->started ? impl_->run.world() : nullptr; }
 
 }  // namespace app

@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "engine/anim/curve.h"
+#include "engine/platform/float_text.h"
 
 namespace engine {
 namespace curve_json_detail {
@@ -55,9 +55,9 @@ inline float readNumber(const nlohmann::json& j, std::size_t key, const char* na
 inline nlohmann::json writeNumber(float f) {
   if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
   char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+  const char* end = float_text::shortest(buf, buf + sizeof buf, f);
   double d = 0;
-  std::from_chars(buf, end, d);
+  float_text::read(buf, end, d);
   return d;
 }
 

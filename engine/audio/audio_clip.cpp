@@ -1,13 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
-#include <SDL.h>
-
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/audio/wav_file.h"
 #include "engine/data/content.h"
 
 namespace engine {
@@ -36,11 +34,6 @@ bool validName(std::string_view name) {
   throw std::runtime_error(shown + ": " + problem);
 }
 
-struct WavBuffer {
-  Uint8* data = nullptr;
-  ~WavBuffer() { SDL_FreeWAV(data); }
-};
-
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int channels, int rate)
@@ -58,37 +51,8 @@ std::unique_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) fail(shown, std::filesystem::exists(file, ec) ? "not a file" : "no such file");
 
-  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
-  if (!rw) fail(shown, std::string("cannot open the file: ") + SDL_GetError());
-  SDL_AudioSpec spec;
-  WavBuffer wav;
-  Uint32 bytes = 0;
-  // freesrc = 1: SDL closes the file whether or not the load succeeds.
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &bytes)) fail(shown, std::string("not a readable WAV file: ") + SDL_GetError());
-  if (spec.channels < 1 || spec.freq <= 0) fail(shown, "the WAV header has no channels or no sample rate");
-
-  // Everything becomes 16-bit at the file's own rate: that is what every OpenAL device takes, and
-  // resampling is the mixer's job, done better at play time.
-  const int outChannels = spec.channels > 2 ? 2 : spec.channels;
-  SDL_AudioCVT cvt;
-  const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                       static_cast<Uint8>(outChannels), spec.freq);
-  if (needed < 0) fail(shown, std::string("unsupported sample format: ") + SDL_GetError());
-
-  std::vector<int16_t> samples;
-  if (needed == 0) {
-    samples.resize(bytes / sizeof(int16_t));
-    std::memcpy(samples.data(), wav.data, samples.size() * sizeof(int16_t));
-  } else {
-    std::vector<Uint8> work(static_cast<size_t>(bytes) * static_cast<size_t>(cvt.len_mult));
-    std::memcpy(work.data(), wav.data, bytes);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(bytes);
-    if (SDL_ConvertAudio(&cvt) != 0) fail(shown, std::string("cannot convert the samples: ") + SDL_GetError());
-    samples.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(int16_t));
-    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));
-  }
-  return std::make_unique<AudioClip>(std::move(name), std::move(samples), outChannels, spec.freq);
+  WavSamples wav = readWavFile(file, shown);
+  return std::make_unique<AudioClip>(std::move(name), std::move(wav.samples), wav.channels, wav.rate);
 }
 
 const AudioClip& AudioClip::get(std::string_view name) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/log.h"
+#include "engine/platform/prefs_storage.h"
 #include "engine/platform/trace.h"
 
 namespace engine {
@@ -203,6 +204,7 @@ bool Preferences::flush() {
     return false;
   }
   dirty_ = false;
+  prefs_storage::fileWritten(path_);
   return true;
 }
 

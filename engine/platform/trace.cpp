@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/float_text.h"
+
 namespace engine::trace {
 
 namespace detail {
@@ -55,8 +57,8 @@ void appendNumber(std::string& out, T value) {
   // Without a precision, to_chars gives the shortest text that reads back as the same value of T,
   // which is why a float is never widened to double first (1.07f would print 1.0700000524520874).
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  if constexpr (std::is_floating_point_v<T>) out.append(buffer, float_text::shortest(buffer, buffer + sizeof buffer, value));
+  else out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 void appendString(std::string& out, std::string_view text) {

@@ -1,11 +1,10 @@
 #include "engine/render/gl_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/render/gl_platform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/ui/draw_list.h"
@@ -24,8 +23,7 @@ uint64_t gNextEpoch = 1;
 
 constexpr int kMaxMorphs = 8;
 
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
+const char* kMeshVertex = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec2 a_uv;
@@ -35,18 +33,18 @@ uniform mat4 u_model;
 uniform mat4 u_viewProj;
 uniform mat3 u_normalMatrix;
 uniform int u_jointBase;
-uniform samplerBuffer u_joints;
+uniform DataSampler u_joints;
 uniform int u_morphCount;
 uniform int u_morphIndex[8];
 uniform float u_morphWeight[8];
 uniform int u_vertexCount;
-uniform samplerBuffer u_morphs;
+uniform DataSampler u_morphs;
 out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
 mat4 joint(float index) {
   int b = (u_jointBase + int(index)) * 4;
-  return mat4(texelFetch(u_joints, b), texelFetch(u_joints, b + 1), texelFetch(u_joints, b + 2), texelFetch(u_joints, b + 3));
+  return mat4(fetchData(u_joints, b), fetchData(u_joints, b + 1), fetchData(u_joints, b + 2), fetchData(u_joints, b + 3));
 }
 void main() {
   vec3 p = a_position;
@@ -54,8 +52,8 @@ void main() {
 #ifdef MORPHS
   for (int k = 0; k < u_morphCount; ++k) {
     int base = (u_morphIndex[k] * u_vertexCount + gl_VertexID) * 2;
-    p += u_morphWeight[k] * texelFetch(u_morphs, base).xyz;
-    n += u_morphWeight[k] * texelFetch(u_morphs, base + 1).xyz;
+    p += u_morphWeight[k] * fetchData(u_morphs, base).xyz;
+    n += u_morphWeight[k] * fetchData(u_morphs, base + 1).xyz;
   }
 #endif
   vec4 local = vec4(p, 1.0);
@@ -71,8 +69,7 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
-in vec3 v_normal;
+const char* kMeshFragment = R"(in vec3 v_normal;
 in vec4 v_color;
 in vec2 v_uv;
 uniform vec4 u_color;
@@ -98,8 +95,7 @@ void main() {
 }
 )";
 
-const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 a_position;
+const char* kUiVertex = R"(layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_params;
@@ -115,8 +111,7 @@ void main() {
 }
 )";
 
-const char* kUiFragment = R"(#version 330 core
-in vec2 v_uv;
+const char* kUiFragment = R"(in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_params;
 uniform sampler2D u_tex;
@@ -154,13 +149,9 @@ GLuint compile(GLenum type, const char* source) {
   return s;
 }
 
-// `defines` go in after the #version line that starts every source.
+// Every source starts with the platform's header, then `defines`.
 GLuint link(const char* vs, const char* fs, const char* defines = "") {
-  auto withDefines = [&](const char* source) {
-    std::string text = source;
-    text.insert(text.find('\n') + 1, defines);
-    return text;
-  };
+  auto withDefines = [&](const char* source) { return std::string(gl_platform::shaderHeader()) + defines + source; };
   const std::string vsText = withDefines(vs), fsText = withDefines(fs);
   GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str()), f = compile(GL_FRAGMENT_SHADER, fsText.c_str());
   GLuint p = glCreateProgram();
@@ -183,14 +174,14 @@ GLuint link(const char* vs, const char* fs, const char* defines = "") {
 struct GlMesh final : GpuResource {
   uint64_t epoch = 0;
   GLuint vao = 0, vbo = 0, skinVbo = 0, ebo = 0;
-  GLuint morphBuffer = 0, morphTexture = 0;
+  gl_platform::DataStore morphs;
   size_t vboBytes = 0, skinBytes = 0, eboBytes = 0;
   ~GlMesh() override {
     if (epoch != gLiveEpoch) return;
     glDeleteVertexArrays(1, &vao);
-    GLuint buffers[] = {vbo, skinVbo, ebo, morphBuffer};
-    glDeleteBuffers(4, buffers);
-    glDeleteTextures(1, &morphTexture);
+    GLuint buffers[] = {vbo, skinVbo, ebo};
+    glDeleteBuffers(3, buffers);
+    gl_platform::destroy(morphs);
   }
 };
 
@@ -238,10 +229,11 @@ struct GlRenderer::Impl {
   GLint uiScreen = -1, uiTex = -1;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   size_t uiVboBytes = 0, uiEboBytes = 0;
-  GLuint jointBuffer = 0, jointTexture = 0;
+  gl_platform::DataStore joints;
   size_t jointCapacity = 0;  // matrices
   size_t jointUsed = 0;
-  GLuint whiteTexture = 0, emptyBuffer = 0, emptyBufferTexture = 0;
+  GLuint whiteTexture = 0;
+  gl_platform::DataStore empty;
   std::vector<MeshVertex> vertexScratch;
   std::vector<SkinVertex> skinScratch;
   std::vector<Vec4> morphScratch;
@@ -338,14 +330,8 @@ GlMesh& GlRenderer::Impl::upload(const Mesh& mesh) {
         if (i < m.normals.size()) morphScratch[(t * n + i) * 2 + 1] = Vec4(m.normals[i], 0);
       }
     }
-    if (!gm->morphBuffer) {
-      glGenBuffers(1, &gm->morphBuffer);
-      glGenTextures(1, &gm->morphTexture);
-    }
-    glBindBuffer(GL_TEXTURE_BUFFER, gm->morphBuffer);
-    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(morphScratch.size() * sizeof(Vec4)), morphScratch.data(), GL_STATIC_DRAW);
-    glBindTexture(GL_TEXTURE_BUFFER, gm->morphTexture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, gm->morphBuffer);
+    if (!gm->morphs.texture) gl_platform::create(gm->morphs, morphScratch.size(), morphScratch.data(), false);
+    else gl_platform::reallocate(gm->morphs, morphScratch.size(), morphScratch.data(), false);
   }
   return *gm;
 }
@@ -440,8 +426,7 @@ void GlRenderer::Impl::setPass(RenderPass pass) {
 }
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
-  if (epoxy_gl_version() < 33) throw std::runtime_error("OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
-                                                        std::to_string(epoxy_gl_version() % 10));
+  if (const std::string problem = gl_platform::contextProblem(); !problem.empty()) throw std::runtime_error(problem);
   Impl& d = *impl_;
   d.epoch = gNextEpoch++;
   gLiveEpoch = d.epoch;
@@ -492,22 +477,12 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  // Texture buffers bound to samplers that a draw does not read still need something behind them.
+  // Data samplers that a draw does not read still need something behind them.
   const Vec4 zero(0.0f);
-  glGenBuffers(1, &d.emptyBuffer);
-  glBindBuffer(GL_TEXTURE_BUFFER, d.emptyBuffer);
-  glBufferData(GL_TEXTURE_BUFFER, sizeof zero, &zero, GL_STATIC_DRAW);
-  glGenTextures(1, &d.emptyBufferTexture);
-  glBindTexture(GL_TEXTURE_BUFFER, d.emptyBufferTexture);
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, d.emptyBuffer);
+  gl_platform::create(d.empty, 1, &zero, false);
 
-  glGenBuffers(1, &d.jointBuffer);
-  glGenTextures(1, &d.jointTexture);
   d.jointCapacity = 1024;
-  glBindBuffer(GL_TEXTURE_BUFFER, d.jointBuffer);
-  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(d.jointCapacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
-  glBindTexture(GL_TEXTURE_BUFFER, d.jointTexture);
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, d.jointBuffer);
+  gl_platform::create(d.joints, d.jointCapacity * 4, nullptr, true);
 
   glGenVertexArrays(1, &d.uiVao);
   glGenBuffers(1, &d.uiVbo);
@@ -535,10 +510,11 @@ GlRenderer::~GlRenderer() {
     for (const Impl::MeshProgram& mp : d.meshPrograms) glDeleteProgram(mp.id);
     glDeleteProgram(d.uiProgram);
     glDeleteVertexArrays(1, &d.uiVao);
-    GLuint buffers[] = {d.uiVbo, d.uiEbo, d.jointBuffer, d.emptyBuffer};
-    glDeleteBuffers(4, buffers);
-    GLuint textures[] = {d.whiteTexture, d.jointTexture, d.emptyBufferTexture};
-    glDeleteTextures(3, textures);
+    GLuint buffers[] = {d.uiVbo, d.uiEbo};
+    glDeleteBuffers(2, buffers);
+    glDeleteTextures(1, &d.whiteTexture);
+    gl_platform::destroy(d.joints);
+    gl_platform::destroy(d.empty);
     // Whatever meshes and textures still hold of this context must not touch the next one.
     gLiveEpoch = 0;
   }
@@ -575,9 +551,9 @@ void GlRenderer::beginFrame(const FrameSetup& frame) {
   }
   d.useMeshProgram(0);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_BUFFER, d.jointTexture);
+  gl_platform::bind(d.joints);
   glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_BUFFER, d.emptyBufferTexture);
+  gl_platform::bind(d.empty);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -591,7 +567,7 @@ void GlRenderer::draw(const DrawItem& item) {
   GLint morphIndex[kMaxMorphs];
   GLfloat morphWeight[kMaxMorphs];
   int morphs = 0;
-  if (skin && gm.morphTexture)
+  if (skin && gm.morphs.texture)
     for (int k = 0; k < skin->morphCount && morphs < kMaxMorphs; ++k)
       if (skin->morphWeights[k] != 0) {
         morphIndex[morphs] = k;
@@ -613,11 +589,9 @@ void GlRenderer::draw(const DrawItem& item) {
       // A new store; draws already issued keep the old one.
       while (d.jointUsed + count > d.jointCapacity) d.jointCapacity *= 2;
       d.jointUsed = 0;
-      glBindBuffer(GL_TEXTURE_BUFFER, d.jointBuffer);
-      glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(d.jointCapacity * sizeof(Mat4)), nullptr, GL_STREAM_DRAW);
+      gl_platform::reallocate(d.joints, d.jointCapacity * 4, nullptr, true);
     }
-    glBindBuffer(GL_TEXTURE_BUFFER, d.jointBuffer);
-    glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(d.jointUsed * sizeof(Mat4)), static_cast<GLsizeiptr>(count * sizeof(Mat4)), skin->joints);
+    gl_platform::update(d.joints, d.jointUsed * 4, count * 4, skin->joints);
     glUniform1i(d.u->jointBase, static_cast<GLint>(d.jointUsed));
     d.jointUsed += count;
   }
@@ -627,7 +601,7 @@ void GlRenderer::draw(const DrawItem& item) {
     glUniform1i(d.u->vertexCount, static_cast<GLint>(mesh.vertexCount()));
     glUniform1i(d.u->morphCount, morphs);
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_BUFFER, gm.morphTexture);
+    gl_platform::bind(gm.morphs);
     glActiveTexture(GL_TEXTURE0);
   }
 

@@ -8,10 +8,11 @@
 //
 // Starting a routine runs it at once up to its first wait, inside the starting call. The scheduler
 // owns every suspended routine and resumes it in the frame stage its wait belongs to.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
+
+#include "engine/time/coroutine.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ struct EndOfFrame {};
 class Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   // How a suspended routine waits; the scheduler files it by this.
   enum class Wait : uint8_t { None, NextFrame, GameTime, RealTime, PhysicsStep, EndOfFrame };
@@ -42,8 +43,8 @@ class Routine {
     std::exception_ptr error;
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 

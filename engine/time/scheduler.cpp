@@ -61,7 +61,7 @@ RoutineHandle Scheduler::start(Routine routine, Component* owner) {
 }
 
 bool Scheduler::step(size_t index) {
-  const Routine::Handle h = entries_[index].handle;
+  Routine::Handle h = entries_[index].handle;
   const uint64_t id = entries_[index].id;
   runningIds_.push_back(id);
   ++depth_;

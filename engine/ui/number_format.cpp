@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/platform/float_text.h"
+
 namespace engine {
 namespace {
 
@@ -38,16 +40,14 @@ Decimal parseScientific(const char* first, const char* last) {
 template <class T>
 Decimal shortestDigits(T magnitude) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-  return parseScientific(buf, r.ptr);
+  return parseScientific(buf, float_text::shortestScientific(buf, buf + sizeof buf, magnitude));
 }
 
 Decimal patternDigits(double magnitude) {
   if (magnitude == 0) return {};
   if (magnitude >= 1e15) return shortestDigits(magnitude);
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
-  return parseScientific(buf, r.ptr);
+  return parseScientific(buf, float_text::scientific(buf, buf + sizeof buf, magnitude, 14));
 }
 
 // Keeps `decimals` digits after the point, a half going away from zero.
