@@ -10,7 +10,6 @@
 # in our hands instead of behind a second event translation. It also keeps a whole C library out of
 # the download. The one thing SDL did beyond the window on the desktop, reading WAV files, is a
 # short reader of our own in engine/audio/web/.
-set(BD_WEB_TARGET "page" CACHE STRING "page (the browser, WebGL 2) or node (headless, for the benchmark)")
 set(BD_WEB_BULLET "" CACHE PATH "Where scripts/web.sh installed Bullet for wasm")
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "BD_PLATFORM=web needs the emscripten toolchain: use scripts/web.sh")
@@ -45,12 +44,18 @@ set(BD_AUDIO_LIBS "-lopenal")
 
 # A throw must be caught, not abort the page.
 add_compile_options(-fexceptions)
+# The toolchain's clang warns that its libc++'s experimental coroutines will go; they are what it has.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# EM_ASM blocks name their arguments $0, $1...
+add_compile_options(-Wno-dollar-in-identifier-extension)
 add_link_options(-fexceptions)
 
-# Links a program for the page (BD_WEB_TARGET=page) or for node (node).
-function(bd_web_link target)
-  set(common -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -lopenal)
-  if(BD_WEB_TARGET STREQUAL "node")
+# Links a program for the page (kind "page") or for node ("node", headless: its GL calls are
+# linked but never made).
+function(bd_web_link target kind)
+  set(common -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -lopenal -sMIN_WEBGL_VERSION=2
+      -sMAX_WEBGL_VERSION=2)
+  if(kind STREQUAL "node")
     # Node sees the real file system, so content, --prefs, --trace and --dump paths work as on
     # the desktop, and the exit status is the process's.
     target_link_options(${target} PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
@@ -58,8 +63,7 @@ function(bd_web_link target)
   else()
     # Content goes into brawn-dash.data once, fetched beside the wasm with the page's progress bar;
     # the preferences live on IDBFS, mirrored by the page (web/brawn-dash-page.js).
-    target_link_options(${target} PRIVATE ${common} -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-      -sEXIT_RUNTIME=0 -lidbfs.js -sFORCE_FILESYSTEM=1
+    target_link_options(${target} PRIVATE ${common} -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js -sFORCE_FILESYSTEM=1
       "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','FS','IDBFS','ccall','addRunDependency','removeRunDependency']"
       "-sEXPORTED_FUNCTIONS=['_main','_brawn_dump']"
       "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

@@ -42,14 +42,15 @@ bullet() {
   touch "$prefix/.built"
 }
 
-configure() {  # build dir, target kind (page|node)
-  emcmake cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBD_PLATFORM=web -DBD_WEB_TARGET="$2" \
+# One build folder for both links: they share every object file.
+configure() {
+  emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DBD_PLATFORM=web \
     -DBD_TESTS=OFF -DBD_BENCH=OFF -DBD_WEB_BULLET="$root/build/web-bullet" >/dev/null
 }
 
 build_page() {
   bullet
-  configure build/web-cmake page
+  configure
   cmake --build build/web-cmake --target brawn-dash
   mkdir -p build/web
   cp build/web-cmake/app/brawn-dash.js build/web-cmake/app/brawn-dash.wasm build/web-cmake/app/brawn-dash.data build/web/
@@ -58,10 +59,10 @@ build_page() {
 
 build_node() {
   bullet
-  configure build/web-node-cmake node
-  cmake --build build/web-node-cmake --target brawn-dash
+  configure
+  cmake --build build/web-cmake --target brawn-dash-node
   mkdir -p build/web-node
-  cp build/web-node-cmake/app/brawn-dash.js build/web-node-cmake/app/brawn-dash.wasm build/web-node/
+  cp build/web-cmake/app/node/brawn-dash.js build/web-cmake/app/node/brawn-dash.wasm build/web-node/
 }
 
 case "${1:-}" in
