@@ -119,7 +119,7 @@ function simulation() {
 // every frame callback's duration on the page's main thread.
 function pageHooks() {
   const rAF = window.requestAnimationFrame.bind(window);
-  window.__bdBench = { builtAt: -1, interactiveAt: -1, frames: [], recording: false };
+  window.__bdBench = { firstLineAt: -1, builtAt: -1, interactiveAt: -1, frames: [], recording: false };
   const b = window.__bdBench;
   window.requestAnimationFrame = (cb) => rAF((t) => {
     const s = performance.now();
@@ -131,6 +131,7 @@ function pageHooks() {
   });
   window.onBrawnTrace = (line) => {
     window.__bdTraceToNode(line);
+    if (b.firstLineAt < 0) b.firstLineAt = performance.now();
     if (b.builtAt < 0 && line.includes('"kind":"raise","name":"LevelGenerated"')) {
       b.builtAt = performance.now();
       rAF(() => rAF(() => { b.interactiveAt = performance.now(); }));
@@ -151,23 +152,35 @@ async function openWithHooks(context, url, params, name) {
 // browser context: no cache, no stored progress), median of five; the browser itself is warm.
 async function firstFrame(browser, url) {
   const times = [];
-  let built = [];
+  const built = [];
+  const downloaded = [];
+  const started = [];
   for (let i = 0; i < 6; i++) {
     const context = await browser.newContext(benchScreen);
     try {
       const game = await openWithHooks(context, url, { seed: '1' }, 'first frame');
-      const t = await game.waitInPage(() => window.__bdBench.interactiveAt > 0 && [window.__bdBench.builtAt, window.__bdBench.interactiveAt],
-        undefined, 'the first interactive frame', 120_000);
+      // Where the time went: the last download's end, the program's first trace line (its main
+      // running, content mounted), the level built, the frame after it.
+      const t = await game.waitInPage(() => {
+        const b = window.__bdBench;
+        if (b.interactiveAt < 0) return false;
+        const ends = performance.getEntriesByType('resource').map((r) => r.responseEnd);
+        return [Math.max(0, ...ends), b.firstLineAt, b.builtAt, b.interactiveAt];
+      }, undefined, 'the first interactive frame', 120_000);
       // The first launch pays Chromium's own first-page costs, kept out as the native row's warm-up.
       if (i > 0) {
-        built.push(t[0]);
-        times.push(t[1]);
+        downloaded.push(t[0]);
+        started.push(t[1]);
+        built.push(t[2]);
+        times.push(t[3]);
       }
     } finally {
       await context.close();
     }
   }
-  return { median_ms: median(times), built_ms: median(built), runs_ms: times };
+  return {
+    median_ms: median(times), downloaded_ms: median(downloaded), started_ms: median(started), built_ms: median(built), runs_ms: times,
+  };
 }
 
 // The bot playing level 1 at 540×960, one CSS pixel to one device pixel: the main thread's time

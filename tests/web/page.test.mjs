@@ -96,14 +96,15 @@ for (const input of inputs) describe(`the strength runner ${input.name}`, { time
       assert.ok(Math.abs(now - from) >= 0.5, `the runner did not follow ${what}: x ${from.toFixed(2)} → ${now.toFixed(2)}; ${await game.describe()}`);
       return now;
     };
+    // Short drags (a world unit or two): the runner stays on the track and the run goes on.
     const x0 = await x();
-    await game.drag(w / 2, w / 2 + 20, h * 0.7);
-    const x1 = await settle(x0, 'a drag of 20 px');
-    await game.drag(w / 2, w / 2 - 40, h * 0.7);
-    const x2 = await settle(x1, 'a drag back of 40 px');
+    await game.drag(w / 2, w / 2 + 15, h * 0.7);
+    const x1 = await settle(x0, 'a drag of 15 px');
+    const { png } = await game.screenshot(`${input.shot}-steer.png`);
+    await game.drag(w / 2, w / 2 - 30, h * 0.7);
+    const x2 = await settle(x1, 'a drag back of 30 px');
     assert.ok(Math.sign(x1 - x0) !== Math.sign(x2 - x1),
       `dragging back did not steer back: x ${x0.toFixed(2)} → ${x1.toFixed(2)} → ${x2.toFixed(2)}`);
-    const { png } = await game.screenshot(`${input.shot}-steer.png`);
     assertPicture(await pictureStats(game.page, png), 'the run');
     assert.deepEqual(game.errors, [], 'the page threw');
   });
