@@ -133,16 +133,20 @@ export class GamePage {
     const page = await context.newPage();
     const game = new GamePage(page, url, name);
     game.touchInput = touch;
-    await page.exposeFunction('__bdTraceToNode', (line) => game.#take(line));
-    // Before the page's own scripts, so the first trace line is not missed.
+    await page.exposeFunction('__bdTraceToNode', (doc, line) => game.#take(doc, line));
+    // Before the page's own scripts, so the first trace line is not missed. Each document tags its
+    // lines, so a line the previous page sent on its way out is not taken for the new page's.
     await page.addInitScript(() => {
-      window.onBrawnTrace = (line) => window.__bdTraceToNode(line);
+      const doc = `${performance.timeOrigin}-${Math.random()}`;
+      window.onBrawnTrace = (line) => window.__bdTraceToNode(doc, line);
     });
     await game.goto(params);
     return game;
   }
 
-  #take(line) {
+  #take(doc, line) {
+    if (doc === this.oldDoc) return;
+    this.doc = doc;
     let entry;
     try {
       entry = JSON.parse(line);
@@ -157,12 +161,14 @@ export class GamePage {
   async goto(params = {}) {
     this.loads = (this.loads || 0) + 1;
     this.mark = this.lines.length;
+    this.oldDoc = this.doc;
     await this.page.goto(this.url + query(params), { waitUntil: 'load', timeout: 60_000 });
   }
 
   async reload() {
     this.loads += 1;
     this.mark = this.lines.length;
+    this.oldDoc = this.doc;
     await this.page.reload({ waitUntil: 'load', timeout: 60_000 });
   }
 
@@ -301,6 +307,42 @@ export class GamePage {
     await this.pointer('end', x1, y);
   }
 }
+
+// The page keeps its preferences folder, /persist, in IndexedDB through the toolchain's IDBFS:
+// one record per path in the store FILE_DATA of the database named after the folder. This reads
+// or writes that store directly, as the browser keeps it between visits: `put` a file's text, or
+// list every file (path to text).
+async function persisted(page, op, file, text) {
+  return page.evaluate(async ([op, file, text]) => {
+    const ask = (r) => new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const open = indexedDB.open('/persist', 21);
+    open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    const db = await ask(open);
+    const tx = db.transaction('FILE_DATA', op === 'put' ? 'readwrite' : 'readonly');
+    const done = new Promise((resolve, reject) => {
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    const store = tx.objectStore('FILE_DATA');
+    let files = null;
+    if (op === 'put') {
+      store.put({ timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(text) }, file);
+    } else {
+      const [keys, values] = [await ask(store.getAllKeys()), await ask(store.getAll())];
+      files = {};
+      keys.forEach((k, i) => { if (values[i].contents) files[k] = new TextDecoder().decode(values[i].contents); });
+    }
+    await done;
+    db.close();
+    return files;
+  }, [op, file, text]);
+}
+
+export const storedFiles = (page) => persisted(page, 'list');
+export const storeFile = (page, file, text) => persisted(page, 'put', file, text);
 
 // Statistics of a PNG, decoded by the browser itself: how many distinct colours (to 4 bits a
 // channel) and how much the brightness varies. A blank or single-colour canvas has one colour and

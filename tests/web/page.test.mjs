@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  desktop, GamePage, launchBrowser, missingPageFiles, pageRoot, phone, pictureStats, startServer,
+  desktop, GamePage, launchBrowser, missingPageFiles, pageRoot, phone, pictureStats, startServer, storedFiles, storeFile,
 } from './harness.mjs';
 
 // Generous bounds: SwiftShader draws on the CPU of a machine shared with other builds. A level of
@@ -147,6 +147,85 @@ describe('progress in the browser', { timeout: LEVEL + 2 * START }, () => {
     const { png } = await game.screenshot('web-level2.png');
     assertPicture(await pictureStats(game.page, png), 'level 2');
     assert.deepEqual(game.errors, [], 'the page threw');
+  });
+});
+
+describe('stored progress the browser refuses or that is damaged', { timeout: LEVEL + 3 * START }, () => {
+  test('storage refused: the game plays on and says once that progress will not be kept', async () => {
+    const context = await browser.newContext(phone);
+    try {
+      // As a private window or a full quota answers: opening the database throws.
+      await context.addInitScript(() => {
+        IDBFactory.prototype.open = function open() {
+          throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+        };
+        window.__bdNoticesShown = 0;
+        addEventListener('DOMContentLoaded', () => {
+          const notice = document.querySelector('#notice');
+          if (!notice) return;
+          new MutationObserver(() => { if (!notice.hidden) window.__bdNoticesShown += 1; })
+            .observe(notice, { attributes: true, attributeFilter: ['hidden'] });
+        });
+      });
+      const game = await GamePage.open(context, server.url, { seed: '1', autoplay: '1' }, 'refused storage');
+      await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built', START);
+      const said = await game.waitInPage(() => {
+        const n = document.querySelector('#notice');
+        return n && !n.hidden && n.textContent;
+      }, undefined, 'a notice on the page', START);
+      assert.match(said, /progress will not be kept/i);
+      await game.screenshot('web-storage-refused.png');
+      // The level is still won and its save still written (to memory), with no second notice.
+      await game.waitForTrace((e) => e.kind === 'prefs' && e.op === 'flush', 'the save after level 1', LEVEL);
+      await game.frames(5);
+      assert.equal(await game.page.evaluate(() => window.__bdNoticesShown), 1, 'the notice was not shown exactly once');
+      assert.equal(await game.page.evaluate(() => document.body.dataset.state), 'running');
+      assert.deepEqual(game.errors, [], 'the page threw');
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Known fault, kept visible: moving the damaged file aside changes only the in-memory folder and
+  // asks for no copy to the browser's storage, so the next visit finds the damaged file again and
+  // says so again. Drop the todo once the move aside is persisted like a save.
+  const asideNotPersisted = 'the move aside is not copied to the browser\'s storage';
+  test('damaged progress is kept aside, play starts afresh, and it is said once', { todo: asideNotPersisted }, async () => {
+    const context = await browser.newContext(phone);
+    try {
+      const damaged = '{"SaveData": "{\\"Level\\":7';
+      const setup = await context.newPage();
+      await setup.goto(`${server.url}nothing-here`);
+      await storeFile(setup, '/persist/prefs.json', damaged);
+      await setup.close();
+
+      const game = await GamePage.open(context, server.url, { seed: '1' }, 'damaged progress');
+      await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built', START);
+      const warned = game.trace.filter((e) => e.kind === 'log' && /prefs\.json/.test(e.text));
+      assert.equal(warned.length, 1, `the damaged file was not reported once: ${JSON.stringify(warned)}`);
+      assert.match(warned[0].text, /unreadable.*moved it to/);
+      assert.equal(game.trace.find(isVar('CurrentLevel')).value, 1, 'play did not start afresh');
+
+      // The browser's copy must follow: the damaged bytes kept under another name, not read again.
+      // Copies to the browser's storage run in the background, so they get a few seconds.
+      let files = {};
+      for (const end = Date.now() + 15_000; Date.now() < end;) {
+        files = await storedFiles(game.page);
+        if (Object.keys(files).some((f) => f.includes('.corrupt-'))) break;
+        await game.frames(10);
+      }
+      assert.ok(Object.keys(files).some((f) => f.includes('.corrupt-')),
+        `the browser's storage has no set-aside copy; it holds ${JSON.stringify(files)}`);
+      const aside = Object.entries(files).find(([f]) => f.includes('.corrupt-'));
+      assert.equal(aside[1], damaged, 'the set-aside copy is not the damaged file as it was');
+      assert.notEqual(files['/persist/prefs.json'], damaged, 'the damaged file is still where the game reads it');
+
+      await game.goto({ seed: '1' });
+      await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built again', START);
+      assert.deepEqual(game.trace.filter((e) => e.kind === 'log' && /prefs\.json/.test(e.text)), [], 'the second visit reported it again');
+    } finally {
+      await context.close();
+    }
   });
 });
 
