@@ -1,19 +1,8 @@
-#include <iostream>
-
-#include "app/options.h"
+#include "app/command_line.h"
 #include "app/program.h"
 
 int main(int argc, char** argv) {
   app::Options options;
-  try {
-    options = app::parseOptions(argc, argv);
-  } catch (const app::UsageError& e) {
-    std::cerr << "brawn-dash: " << e.what() << "\n\n" << app::usageText();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << app::usageText();
-    return 0;
-  }
+  if (const std::optional<int> done = app::readCommandLine(argc, argv, options)) return *done;
   return app::run(options);
 }

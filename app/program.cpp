@@ -290,12 +290,18 @@ bool Session::start() {
     return false;
   }
   impl_ = std::make_unique<Impl>(options_);
-  std::optional<int> over;
-  if (const std::optional<int> failed = failureOf([&] { over = impl_->run.start(); })) over = failed;
-  if (over) {
-    status_ = *over;
-    return false;
+  bool over = false;
+  const std::optional<int> failed = failureOf([&] {
+    if (const std::optional<int> ended = impl_->run.start()) {
+      status_ = *ended;
+      over = true;
+    }
+  });
+  if (failed) {
+    status_ = *failed;
+    over = true;
   }
+  if (over) return false;
   impl_->started = true;
   return true;
 }

@@ -201,6 +201,7 @@
   }
 
   const errors = [];
+  let saveFailureSaid = false;
   const Module = {
     canvas: canvas,
     arguments: args,
@@ -209,6 +210,14 @@
       console.error(text);
       errors.push(text);
       if (errors.length > 20) errors.shift();
+      // The preferences store's own reports, which a player on a phone has no console to read.
+      if (/^(warning|error): preferences file .* is unreadable/.test(text)) {
+        say('Your saved progress could not be read. It was kept aside, and the game starts afresh.');
+        persist();  // the file kept aside reaches the browser's storage now, not at the next save
+      } else if (/^error: cannot save preferences/.test(text) && !saveFailureSaid) {
+        saveFailureSaid = true;
+        say('Your progress could not be saved just now; the game tries again at the next save.');
+      }
     },
     setStatus: (text) => {
       const m = /\((\d+)\/(\d+)\)/.exec(text || '');

@@ -4,12 +4,13 @@
 // with the same world step as the desktop; main returns while the game plays on.
 #include <emscripten.h>
 
-#include <iostream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/dump.h"
-#include "app/options.h"
 #include "app/program.h"
+#include "engine/scene/world.h"
+#include "engine/time/clock.h"
 
 namespace {
 
@@ -25,7 +26,24 @@ void tellPage(const char* what, int status) {
   }, what, status);
 }
 
+// The browser calls at the display's rate, which may be above the clock's target (a 90 or 120 Hz
+// phone): a call that comes before the next frame is due is let go, as the desktop would sleep.
+// Frames fall due a period apart, so a 90 Hz display still gives 60 frames a second.
+bool due() {
+  static double nextDue = 0;
+  const double now = emscripten_get_now();
+  engine::World* world = g_session->world();
+  const int fps = world ? world->clock().targetFrameRate() : 0;
+  if (fps <= 0) return true;
+  const double period = 1000.0 / fps;
+  // A quarter of a period of slack keeps a display at the target rate from dropping frames.
+  if (now < nextDue - period * 0.25) return false;
+  nextDue = now - nextDue > period ? now + period : nextDue + period;
+  return true;
+}
+
 void frame() {
+  if (!due()) return;
   if (g_session->frame()) return;
   emscripten_cancel_main_loop();
   const int status = g_session->finish();
@@ -45,16 +63,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brawn_dump() {
 
 int main(int argc, char** argv) {
   app::Options options;
-  try {
-    options = app::parseOptions(argc, argv);
-  } catch (const app::UsageError& e) {
-    std::cerr << "brawn-dash: " << e.what() << "\n\n" << app::usageText();
-    tellPage("error", 2);
-    return 2;
-  }
-  if (options.help) {
-    std::cout << app::usageText();
-    return 0;
+  if (const std::optional<int> done = app::readCommandLine(argc, argv, options)) {
+    if (*done != 0) tellPage("error", *done);
+    return *done;
   }
   if (options.headless || options.checkLevels) return app::run(options);
 

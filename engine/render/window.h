@@ -54,6 +54,10 @@ class Window {
  private:
   Window() = default;
   void refreshSize(World* world);
+  // Both platforms' common part (window_sizing.cpp): the new drawable size to the UI, the touch
+  // screen, the cameras and the renderer; the renderer and the touch-to-UI link on attach.
+  void applySize(World* world);
+  void attachRenderer(World& world);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::function<void()> flush_;

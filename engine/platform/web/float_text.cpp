@@ -78,8 +78,16 @@ char* writeShortest(char* first, char* last, T value, bool onlyScientific) {
   const int exponent = shortestDigits(std::fabs(value), digits, count);
   const std::string sci = scientificText(digits, count, exponent);
   if (onlyScientific) return put(first, last, text + sci);
-  const std::string fixed = fixedText(digits, count, exponent);
-  return put(first, last, text + (fixed.size() <= sci.size() ? fixed : sci));
+  std::string fixed = fixedText(digits, count, exponent);
+  if (fixed.size() > sci.size()) return put(first, last, text + sci);
+  // A whole number written out in full shows its exact value, as to_chars does, rather than the
+  // shortest digits padded with zeros: both read back the same, and the lengths are equal.
+  if (exponent + 1 > count) {
+    char whole[400];
+    std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(std::fabs(value)));
+    fixed = whole;
+  }
+  return put(first, last, text + fixed);
 }
 
 }  // namespace

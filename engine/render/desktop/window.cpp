@@ -91,23 +91,13 @@ void Window::refreshSize(World* world) {
   SDL_GetWindowSize(impl_->window, &winW_, &winH_);
   SDL_GL_GetDrawableSize(impl_->window, &drawW_, &drawH_);
   if (drawW_ <= 0 || drawH_ <= 0) return;  // minimised: keep the last good size
-  // The UI, the touch screen and the renderer all count drawable pixels.
-  Screen::setSize(drawW_, drawH_);
-  if (world) {
-    TouchScreen::of(*world).setScreenSize(drawW_, drawH_);
-    CameraSystem::of(*world).setScreenSize(drawW_, drawH_);
-    RenderSystem::of(*world).setViewport(drawW_, drawH_);
-  }
+  applySize(world);
 }
 
 void Window::attach(World& world) {
   impl_->attached = &world;
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  auto renderer = std::make_unique<GlRenderer>();
-  renderer->setTarget(0);
-  RenderSystem::of(world).setRenderer(std::move(renderer));
-  connectTouchToUi(world);
-  refreshSize(&world);
+  attachRenderer(world);
 }
 
 bool Window::pumpEvents(World& world) {

@@ -220,22 +220,13 @@ void Window::refreshSize(World* world) {
   if (w != drawW_ || h != drawH_) emscripten_set_canvas_element_size(kCanvas, w, h);
   drawW_ = w;
   drawH_ = h;
-  Screen::setSize(drawW_, drawH_);
-  if (world) {
-    TouchScreen::of(*world).setScreenSize(drawW_, drawH_);
-    CameraSystem::of(*world).setScreenSize(drawW_, drawH_);
-    RenderSystem::of(*world).setViewport(drawW_, drawH_);
-  }
+  applySize(world);
 }
 
 void Window::attach(World& world) {
   impl_->attached = &world;
   emscripten_webgl_make_context_current(impl_->context);
-  auto renderer = std::make_unique<GlRenderer>();
-  renderer->setTarget(0);
-  RenderSystem::of(world).setRenderer(std::move(renderer));
-  connectTouchToUi(world);
-  refreshSize(&world);
+  attachRenderer(world);
 }
 
 bool Window::pumpEvents(World& world) {

@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/data/content.h"
+#include "support/wav_fixtures.h"
 
 using namespace engine;
 using ::testing::HasSubstr;
@@ -20,25 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A WAV file written byte by byte, so the test does not read back what the loader itself wrote.
 void writeWav(const fs::path& file, int channels, int rate, int bitsPerSample, const std::vector<uint8_t>& data) {
-  auto u32 = [](std::ofstream& o, uint32_t v) { for (int i = 0; i < 4; ++i) o.put(static_cast<char>(v >> (8 * i))); };
-  auto u16 = [](std::ofstream& o, uint16_t v) { o.put(static_cast<char>(v)); o.put(static_cast<char>(v >> 8)); };
-  std::ofstream o(file, std::ios::binary);
-  const uint32_t blockAlign = static_cast<uint32_t>(channels * bitsPerSample / 8);
-  o.write("RIFF", 4);
-  u32(o, 36 + static_cast<uint32_t>(data.size()));
-  o.write("WAVEfmt ", 8);
-  u32(o, 16);
-  u16(o, 1);  // PCM
-  u16(o, static_cast<uint16_t>(channels));
-  u32(o, static_cast<uint32_t>(rate));
-  u32(o, static_cast<uint32_t>(rate) * blockAlign);
-  u16(o, static_cast<uint16_t>(blockAlign));
-  u16(o, static_cast<uint16_t>(bitsPerSample));
-  o.write("data", 4);
-  u32(o, static_cast<uint32_t>(data.size()));
-  o.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  engine::testing::writeWavFile(file, engine::testing::wavLayout(1, channels, rate, bitsPerSample, data));
 }
 
 struct TempDir {
