@@ -129,8 +129,9 @@ function pageHooks() {
       if (b.recording) b.frames.push([s, performance.now() - s]);
     }
   });
+  const forward = window.onBrawnTrace;
   window.onBrawnTrace = (line) => {
-    window.__bdTraceToNode(line);
+    forward(line);
     if (b.firstLineAt < 0) b.firstLineAt = performance.now();
     if (b.builtAt < 0 && line.includes('"kind":"raise","name":"LevelGenerated"')) {
       b.builtAt = performance.now();
@@ -139,14 +140,7 @@ function pageHooks() {
   };
 }
 
-async function openWithHooks(context, url, params, name) {
-  const page = await context.newPage();
-  const game = new GamePage(page, url, name);
-  await page.exposeFunction('__bdTraceToNode', () => {});
-  await page.addInitScript(pageHooks);
-  await game.goto(params);
-  return game;
-}
+const openWithHooks = (context, url, params, name) => GamePage.open(context, url, params, name, { init: pageHooks });
 
 // Navigation start to the frame after the level was built, on a first visit each time (a new
 // browser context: no cache, no stored progress), median of five; the browser itself is warm.

@@ -111,8 +111,8 @@ function query(params) {
   return `?${q}`;
 }
 
-// One page of the game with its trace collected on the node side as it arrives, so a wait sees
-// every line even across a reload (window.brawnTrace starts empty on each load).
+// One page of the game with its trace collected on the node side as it arrives, so a wait never
+// misses a line between two looks (window.brawnTrace starts empty on each load).
 export class GamePage {
   constructor(page, url, name) {
     this.page = page;
@@ -129,7 +129,8 @@ export class GamePage {
     });
   }
 
-  static async open(context, url, params = {}, name = 'page', { touch = true } = {}) {
+  // `init` runs in the page before its own scripts too, after the trace hook is in place.
+  static async open(context, url, params = {}, name = 'page', { touch = true, init } = {}) {
     const page = await context.newPage();
     const game = new GamePage(page, url, name);
     game.touchInput = touch;
@@ -140,6 +141,7 @@ export class GamePage {
       const doc = `${performance.timeOrigin}-${Math.random()}`;
       window.onBrawnTrace = (line) => window.__bdTraceToNode(doc, line);
     });
+    if (init) await page.addInitScript(init);
     await game.goto(params);
     return game;
   }
@@ -153,23 +155,15 @@ export class GamePage {
     } catch {
       entry = { kind: 'unparsed', line };
     }
-    entry.load = this.loads;
     this.lines.push(entry);
     for (const w of this.waiters) w();
   }
 
+  // Opens the game again in the same tab (the same browser storage), with these options.
   async goto(params = {}) {
-    this.loads = (this.loads || 0) + 1;
     this.mark = this.lines.length;
     this.oldDoc = this.doc;
     await this.page.goto(this.url + query(params), { waitUntil: 'load', timeout: 60_000 });
-  }
-
-  async reload() {
-    this.loads += 1;
-    this.mark = this.lines.length;
-    this.oldDoc = this.doc;
-    await this.page.reload({ waitUntil: 'load', timeout: 60_000 });
   }
 
   // Lines of the current load only.
