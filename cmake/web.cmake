@@ -43,17 +43,17 @@ set(BD_GL_LIBS "")
 set(BD_AUDIO_LIBS "-lopenal")
 
 # A throw must be caught, not abort the page.
-add_compile_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
 # The toolchain's clang warns that its libc++'s experimental coroutines will go; they are what it has.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # EM_ASM blocks name their arguments $0, $1...
 add_compile_options(-Wno-dollar-in-identifier-extension)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 # Links a program for the page (kind "page") or for node ("node", headless: its GL calls are
 # linked but never made).
 function(bd_web_link target kind)
-  set(common -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -lopenal -sMIN_WEBGL_VERSION=2
+  set(common -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -lopenal -sMIN_WEBGL_VERSION=2
       -sMAX_WEBGL_VERSION=2)
   if(kind STREQUAL "node")
     # Node sees the real file system, so content, --prefs, --trace and --dump paths work as on

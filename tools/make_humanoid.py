@@ -44,7 +44,8 @@ Clips (seconds; loops end on their first pose)          clip-file events
   Punch3       0.7         left hook, impact 0.31
   PlayerPunch  0.6         right straight on the run, impact 0.25   player_punch: EnemyHit 0.25
   Stumble      1.0         hit at 0.0, staggers back, steady by 1.0
-  FinishPunch  1.2         wind-up to 0.62, uppercut lands 0.72    finish_punch: InvokeFirst 0.72
+  FinishPunch  1.2         wind-up to 0.62, uppercut lands 0.72    finish_punch: InvokeSecond 0.1, InvokeThird 0.62,
+                                                                   InvokeFirst and InvokeFourth 0.72, InvokeFifth 1.0
   Victory      1.0  loop   fist pump, top of the pump 0.25
   Defeat       1.6         sinks to its knees, head hung, holds
   Running      0.6  loop   guard held up while running (glove runner)
@@ -1267,7 +1268,10 @@ CLIP_FILES = [
     ("punch3", "Punch3", False, []),
     ("player_punch", "PlayerPunch", False, [(0.25, "EnemyHit")]),
     ("stumble", "Stumble", False, []),
-    ("finish_punch", "FinishPunch", False, [(0.72, "InvokeFirst")]),
+    # The finisher's moments for the scene to wire: the wind-up begins, it peaks, the uppercut
+    # lands (first, then fourth), and the follow-through is done.
+    ("finish_punch", "FinishPunch", False, [(0.1, "InvokeSecond"), (0.62, "InvokeThird"), (0.72, "InvokeFirst"),
+                                            (0.72, "InvokeFourth"), (1.0, "InvokeFifth")]),
     ("victory", "Victory", True, []),
     ("defeat", "Defeat", False, []),
     ("running", "Running", True, []),

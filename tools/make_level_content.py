@@ -56,18 +56,20 @@ def r3(v):
 # fallen enemy) nor their own kind (limbs of one body would push each other apart on release).
 # The punching glove (Fist) does not meet enemies: an enemy's body is frozen, its colliders off,
 # until the punch clip's impact event has knocked it out, so any touch of the glove would be a
-# second hit on an enemy already down, counted again by the punch force.
+# second hit on an enemy already down, counted again by the punch force. It meets one thing
+# besides props: the champion's hit box (Target), where the finisher's uppercut lands.
 
 LAYERS = {"Default": 0, "TransparentFX": 1, "Ignore Raycast": 2, "Water": 4, "UI": 5,
-          "Ground": 8, "Player": 9, "Volume": 10, "Enemy": 11, "Champ": 12, "Plate": 13, "Fist": 14}
+          "Ground": 8, "Player": 9, "Volume": 10, "Enemy": 11, "Champ": 12, "Plate": 13, "Fist": 14, "Target": 15}
 L = LAYERS
-GAME_LAYERS = ["Default", "Ground", "Player", "Volume", "Enemy", "Champ", "Plate", "Fist"]
+GAME_LAYERS = ["Default", "Ground", "Player", "Volume", "Enemy", "Champ", "Plate", "Fist", "Target"]
 MEETS = {
     ("Ground", "Player"), ("Ground", "Enemy"), ("Ground", "Champ"), ("Ground", "Default"),
     ("Player", "Volume"), ("Player", "Default"),
     ("Enemy", "Plate"), ("Enemy", "Default"),
     ("Champ", "Plate"), ("Champ", "Default"),
     ("Default", "Default"), ("Default", "Plate"), ("Default", "Fist"),
+    ("Target", "Fist"),
 }
 
 
@@ -105,13 +107,42 @@ def variables():
     out("assets/variables/Coins.json", {"type": "IntSO", "_value": 0})
     out("assets/variables/CurrentLevel.json", {"type": "IntSO", "_value": 1})
     out("assets/variables/ThrowImpulse.json", {"type": "Vector3SO", "_value": THROWS[0]})
+    out("assets/variables/NoThrow.json", {"type": "Vector3SO", "_value": [0, 0, 0]})
     # Scenes point these at their transforms when they start.
     out("assets/variables/CameraFollow.json", {"type": "TransformSO"})
     out("assets/variables/CameraLook.json", {"type": "TransformSO"})
     out("assets/variables/Save.json", {"type": "SaveChannelSO", "DefaultValues": {"Level": 1, "Coin": 0},
                                        "_level": asset("CurrentLevel"), "_coin": asset("Coins")})
     out("assets/variables/Enemies.json", {"type": "EnemyHolderSO"})
+    # The champion's own registry, so that planning the track's enemies never counts it.
+    out("assets/variables/Champions.json", {"type": "EnemyHolderSO"})
     out("assets/variables/InputReader.json", {"type": "InputReaderSO"})
+    settings_assets()
+
+
+def settings_assets():
+    # The settings screen's mirrors of the stored settings (the store is the truth; these show it).
+    for k in ("SoundOn", "VibrationOn"):
+        out("assets/variables/%s.json" % k, {"type": "BoolSO", "_value": True})
+    # The panel eases in: quick at first, settling at full alpha.
+    out("assets/variables/PanelFadeIn.json", {"type": "AnimationCurveSO", "_value": {"keys": [[0, 0, 2.2, 2.2], [1, 1, 0, 0]]}})
+
+
+def curve(*keys):
+    return {"keys": [list(k) for k in keys]}
+
+
+def trophy_curves():
+    # Over the 0..1 of one playback, added to the pose it starts from: a hop with a small second
+    # bounce, a wobble about z, and a swell that peaks at the top of the hop.
+    flat = curve((0, 0, 0, 0), (1, 0, 0, 0))
+    out("assets/anim/TrophyHop.json", {"type": "AnimationCurve3DSO", "X": flat,
+                                       "Y": curve((0, 0, 5, 5), (0.35, 1.1, 0, 0), (0.7, 0, -3, 2), (0.85, 0.25, 0, 0), (1, 0, -1.5, 0)),
+                                       "Z": flat})
+    out("assets/anim/TrophyWobble.json", {"type": "AnimationCurve3DSO", "X": flat, "Y": flat,
+                                          "Z": curve((0, 0, 0, 0), (0.25, 14, 0, 0), (0.5, -12, 0, 0), (0.75, 6, 0, 0), (1, 0, 0, 0))})
+    swell = curve((0, 0, 0, 0), (0.35, 0.35, 0, 0), (1, 0, 0, 0))
+    out("assets/anim/TrophySwell.json", {"type": "AnimationCurve3DSO", "X": swell, "Y": swell, "Z": swell})
 
 
 TRIGGERS = ["SetLevel", "LevelGenerated", "RestartLevel", "NextLevel", "RunStart", "Fail", "SecondPhase",
@@ -157,6 +188,7 @@ def tuning():
         out("assets/tuning/%s.json" % k, {"type": "IntSO", "_value": v})
     out("assets/tuning/PlayerLayer.json", {"type": "LayerMaskSO", "_value": [L["Player"]]})
     out("assets/tuning/ChampLayer.json", {"type": "LayerMaskSO", "_value": [L["Champ"]]})
+    out("assets/tuning/PlateLayer.json", {"type": "LayerMaskSO", "_value": [L["Plate"]]})
 
 
 TRACK_COLOURS = {"TrackPink": "#ff9ec0", "TrackYellow": "#ffd766", "TrackMint": "#7fdcb4", "TrackBlue": "#93adff",
@@ -178,6 +210,7 @@ def materials():
         "Plate": "#ffe27a", "PlateRim": "#ffffff", "PlateEnd": "#ffb020",
         "ArchPost": "#ffffff", "ArchBanner": "#ff5a8a",
         "Cloud": "#ffffff",
+        "Trophy": "#ffc83d", "TrophyStand": "#ffffff",
     }
     for k, c in flat.items():
         out("assets/materials/%s.json" % k, {"type": "Material", "color": c})
@@ -202,6 +235,9 @@ SOUND_REQUESTS = {
     "WinSound": ("win", 2, False, 0, 1),
     "ClickSound": ("click", 2, False, 0, 0.8),
     "LaunchSound": ("punch_heavy", 2, False, 0, 1),
+    # The finisher's wind-up, and the champion's body landing on a plate.
+    "WindUpSound": ("whoosh", 2, False, 0, 0.9),
+    "ThudSound": ("hit", 0, True, 0.12, 0.7),
 }
 
 
@@ -512,9 +548,15 @@ def player_node():
          "_punchTrigger": asset("PlayerPunch"), "_enemyHit": asset("EnemyHit"), "_failTrigger": asset("Fail"),
          "_startTrigger": asset("RunStart"), "_finishPunchTrigger": asset("FinishingPunch")},
         {"type": "StepManager"},
-        # The finishing uppercut's impact (the clip's InvokeFirst) ends the run, which launches the
-        # champion.
-        {"type": "ExtendedAnimationEvent", "_trigger1": [call(asset("RunEnd"), "Invoke")]},
+        # The finishing uppercut, by its clip's events: the wind-up's swish (second), the strength
+        # label fading so the blow is seen clear (third), the impact (first) ending the run, which
+        # launches the champion, felt as a thump (fourth), and the HUD going once the champion
+        # flies (fifth).
+        {"type": "ExtendedAnimationEvent", "_trigger1": [call(asset("RunEnd"), "Invoke")],
+         "_trigger2": [call(asset("WindUpSound"), "Play")],
+         "_trigger3": [call(comp("Player/StrengthLabel:UIItemHider"), "Hide")],
+         "_trigger4": [call(comp("Haptics:HapticFeedback"), "Medium")],
+         "_trigger5": [call(comp("HUD/Level:UIItemHider"), "Hide"), call(comp("HUD/Progress:UIItemHider"), "Hide")]},
         {"type": "ImpulseSource", "amplitude": 0.6, "frequency": 14, "duration": 0.35},
         {"type": "BlobShadow", "radius": 0.5, "opacity": 0.4, "groundHeight": 0.0},
     ], children=[body_mesh("PlayerSkin")] + bones)
@@ -527,6 +569,7 @@ def player_node():
         {"type": "Canvas", "mode": "WorldSpace", "size": [160, 70], "worldScale": 0.01},
         {"type": "StrengthTextUpdater", "_text": comp("Player/StrengthLabel/Value:Text"), "_strength": asset("PlayerStrength")},
         {"type": "WorldCanvasFaceCamera"},
+        {"type": "UiGroup", "alpha": 1}, {"type": "UIItemHider", "_duration": 0.2},
     ], children=[node("Value", comps=[text("10", 56, "#ffffff", "#1a4fa0", 6)])])
     return node("Player", pos=[0, 0, -6], layer="Player", comps=[
         {"type": "CharacterMover", "height": 1.8, "radius": 0.35, "center": [0, 0.9, 0], "stepOffset": 0.3, "skinWidth": 0.03},
@@ -557,12 +600,32 @@ def player_node():
 def champion_node(prefix):
     bones, paths = skeleton(prefix + "/Champion", ragdoll_layer="Champ")
     bones[0].setdefault("components", []).append({"type": "BlobShadow", "radius": 0.6, "opacity": 0.35, "groundHeight": 0.0})
+    # Each time the flying body comes down hips first on a plate it thuds; resting there stays quiet.
+    bones[0]["components"].append({"type": "HitRegister", "_observedLayers": asset("PlateLayer"), "OnTrigger": [call(asset("ThudSound"), "Play")]})
     me = prefix + "/Champion"
     return node("Champion", pos=[0, 0, 17.1], rot=[0, 180, 0], scale=1.35, comps=[
         {"type": "Animator", "controller": asset("ChampAnimator")},
         {"type": "CharacterAnimationControls", "_animator": comp(me + ":Animator")},
         {"type": "RagdollEnabler"},
         {"type": "Champ", "_strength": asset("PlayerStrength"), "_force": asset("PunchForce"), "_maxVelocity": asset("ChampMaxVelocity")},
+        # The opponent of the finisher, as the right glove's hit collider sees it: the uppercut's
+        # touch of the hit box registers one landed hit (a coin, more force for the launch, the
+        # gloves' fire). It never fights (its relay has no volume) and planning never sees it (a
+        # registry of its own). The knock-out itself is the finisher's, on the run-end raise
+        # below, so its animation and ragdoll switches are stand-ins on the hit box that hold
+        # nothing, and it is thrown by nothing.
+        {"type": "EventTriggerCollider", "_observedLayers": asset("PlayerLayer")},
+        {"type": "Enemy", "EnemyPresetType": "Random", "_strengthChange": 0, "_enemyHolder": asset("Champions"),
+         "_trigger": comp(me + ":EventTriggerCollider"), "_playerStrength": asset("PlayerStrength"),
+         "_missingPoints": asset("MissingPoints"), "_coin": asset("Coins"), "_anim": comp(me + "/HitBox:CharacterAnimationControls"),
+         "_ragdoll": comp(me + "/HitBox:RagdollEnabler"), "_rb": comp(me + ":RigidBody"), "_throw": asset("NoThrow"),
+         "_playerPunch": asset("PlayerPunch"), "_enemyHit": asset("EnemyHit"), "_playerFail": asset("Fail")},
+        # The body the glove's hit pushes: weightless and upright, so it stands still until then,
+        # heavy, so the push is a nudge. Its shape is the hit box alone: every bone has its own body.
+        {"type": "RigidBody", "mass": 400, "useGravity": False, "freezeRotation": True, "drag": 4},
+        # The uppercut ends in front of the champion's face (the champion turned to the player, so
+        # its +z is the track's -z), higher than a running glove ever swings.
+        {"type": "BoxCollider", "size": [0.74, 1.0, 0.48], "center": [0, 1.8, 0.61]},
         # The uppercut has landed: the ragdoll takes over, flies, and the camera goes with it.
         {"type": "ChannelListener", "_listened": asset("RunEnd"), "OnTrigger": [
             call(comp(me + ":CharacterAnimationControls"), "Disable"),
@@ -572,7 +635,8 @@ def champion_node(prefix):
             call(asset("CameraFollow"), "Value", objref(paths["Hips"])),
             call(asset("CameraLook"), "Value", objref(paths["Hips"])),
             call(asset("ChampionLaunched"), "Invoke")]},
-    ], children=[body_mesh("ChampSkin")] + bones)
+    ], children=[body_mesh("ChampSkin")] + bones + [
+        node("HitBox", comps=[{"type": "CharacterAnimationControls"}, {"type": "RagdollEnabler"}])], layer="Target")
 
 
 PLATE_SIZE = 10.0
@@ -624,8 +688,32 @@ def end_piece():
                                                       {"type": "WorldCanvasFaceCamera"}],
              children=[node("Value", comps=[text("CHAMPION", 50, "#ffd84a", "#7a3d00", 4)])]),
         node("Podium", pos=[0, 0.05, 17.1], comps=[{"type": "StaticOnCreate"}, mr({"primitive": "cylinder", "radius": 1.1, "height": 0.1, "segments": 24}, "PlateEnd")]),
+        node("TrophyStand", pos=[-2.7, 0.5, 18.6], comps=[{"type": "StaticOnCreate"}, mr(box([0.8, 1.0, 0.8]), "TrophyStand")]),
+        trophy(me),
     ]
     return node(me, children=children)
+
+
+def trophy(prefix):
+    """The prize beside the podium: it spins while the level runs, and at the finishing punch it
+    hops, wobbles and swells along its curves, then stands where it stood."""
+    me = prefix + "/Trophy"
+    gold = "Trophy"
+    cup = node("Cup", comps=[{"type": "AutoRotator", "_rotateSpeed": 90}], children=[
+        node("Base", pos=[0, 0.05, 0], comps=[mr({"primitive": "cylinder", "radius": 0.22, "height": 0.1, "segments": 16}, gold)]),
+        node("Stem", pos=[0, 0.22, 0], comps=[mr({"primitive": "cylinder", "radius": 0.06, "height": 0.26, "segments": 10}, gold)]),
+        node("Bowl", pos=[0, 0.55, 0], comps=[mr({"primitive": "cylinder", "radius": 0.3, "height": 0.42, "segments": 18}, gold)]),
+        node("HandleL", pos=[-0.36, 0.58, 0], comps=[mr(box([0.1, 0.26, 0.08]), gold)]),
+        node("HandleR", pos=[0.36, 0.58, 0], comps=[mr(box([0.1, 0.26, 0.08]), gold)]),
+        node("Star", pos=[0, 0.9, 0], comps=[mr({"primitive": "sphere", "radius": 0.11, "segments": 10}, gold)]),
+    ])
+    return node("Trophy", pos=[-2.7, 1.0, 18.6], comps=[
+        {"type": "AnimCurvePlayer", "_animDuration": 1.2, "_keepEndTransform": False,
+         "_doPositionAnim": True, "_positionAnim": asset("TrophyHop"), "_additivePosition": True,
+         "_doRotationAnim": True, "_rotationAnim": asset("TrophyWobble"), "_additiveRotation": True,
+         "_doScaleAnim": True, "_scaleAnim": asset("TrophySwell"), "_additiveScale": True},
+        {"type": "ChannelListener", "_listened": asset("FinishingPunch"), "OnTrigger": [call(comp(me + ":AnimCurvePlayer"), "Play")]},
+    ], children=[cup])
 
 
 def cloud_template(i):
@@ -966,6 +1054,7 @@ def ui():
                               "_floaters": [comp("HUD/Floaters/Floater%d:Floater" % i) for i in range(4)]}], children=[
         node("Level", comps=[rect([0, 1], [0, 1], [0, 1], [28, -26], [260, 64]),
                              text("LEVEL 1", 38, "#ffffff", "#2b2160", 5, align="Left"),
+                             {"type": "UiGroup", "alpha": 1}, {"type": "UIItemHider", "_duration": 0.3},
                              {"type": "TextValueUpdater", "_uiText": comp("HUD/Level:Text"), "_prefix": "LEVEL ", "_intValue": asset("CurrentLevel")}]),
         node("CoinPanel", comps=[rect([1, 1], [1, 1], [1, 1], [-24, -24], [190, 68]), {"type": "Image", "color": "#2b216070", "cornerRadius": 34}],
              children=[
@@ -974,7 +1063,9 @@ def ui():
                                       {"type": "TextValueUpdater", "_uiText": comp("HUD/CoinPanel/Coins:Text"), "_intValue": asset("Coins")}])]),
         node("Progress", comps=[rect([0.5, 1], [0.5, 1], [0.5, 1], [0, -112], [380, 26]), {"type": "Image", "color": "#2b216055", "cornerRadius": 13},
                                 {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillImage": comp("HUD/Progress/Fill:Image")},
-                                {"type": "ProgressionDisplayer", "_progression": asset("Progress"), "_slider": comp("HUD/Progress:Slider")}],
+                                {"type": "ProgressionDisplayer", "_progression": asset("Progress"), "_slider": comp("HUD/Progress:Slider")},
+                                {"type": "UiGroup", "alpha": 1}, {"type": "UIItemHider", "_duration": 0.3,
+                                                                  "OnEnd": [call(objref("HUD/Progress"), "SetActive", False)]}],
              children=[node("Fill", comps=[rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0]), {"type": "Image", "color": "#ffcc33", "cornerRadius": 13}])]),
         node("Floaters", comps=[stretch()], children=[
             node("Floater%d" % i, comps=[rect([0, 0], [0, 0], [0.5, 0.5], [270, 480], [220, 100]),
@@ -989,7 +1080,8 @@ def ui():
             call(asset("RunStart"), "Invoke"),
             call(comp("Haptics:HapticFeedback"), "Light"),
             call(comp("Player/Model:Animator"), "SetTrigger", "Start"),
-            call(objref("StartScreen"), "SetActive", False)]}]),
+            call(objref("StartScreen"), "SetActive", False),
+            call(objref("Settings/Gear"), "SetActive", False)]}]),
         node("Title", comps=[centred([0, 230], [520, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7)]),
         node("Hint", comps=[centred([0, -270], [520, 50]), text("drag to steer", 36, "#ffffff", "#2b2160", 5)]),
         node("Arrows", comps=[centred([0, -330], [520, 60]), text("\u2190   \u2192", 56, "#ffffff", "#2b2160", 5)]),
@@ -1046,12 +1138,83 @@ def ui():
             call(comp("WinScreen:UIItemDisplayer"), "Show"),
             call(comp("WinScreen/Score:TotalPoints"), "SetText")]}]),
     ])
-    return [hud, start, fail, win, screens]
+    return [hud, start, fail, win, screens, settings_ui()]
+
+
+# The settings screen is laid out for a 1080x1920 portrait screen, as the UI's pixel constants are.
+SETTINGS_REF = 1920
+
+
+def settings_button(name, pos, size, label, colour, on_click, size_text=56):
+    return node(name, comps=[centred(pos, size), {"type": "Image", "color": colour, "cornerRadius": size[1] / 2},
+                             {"type": "Button", "onClick": on_click}],
+                children=[node("Label", comps=[stretch(), text(label, size_text, "#ffffff", None, shadow=True)])])
+
+
+def settings_toggle(name, pos, caption, on_click, me):
+    """A row of the panel: the caption, and a pill that reads ON or OFF and flips it."""
+    return node(name, comps=[centred(pos, [760, 150])], children=[
+        node("Caption", comps=[rect([0, 0], [0.55, 1], [0.5, 0.5], [0, 0], [0, 0]), text(caption, 64, "#2b2160", None, align="Left")]),
+        node("Switch", comps=[rect([0.62, 0.1], [1, 0.9], [0.5, 0.5], [0, 0], [0, 0]), {"type": "Image", "color": "#36c95a", "cornerRadius": 60},
+                              {"type": "Button", "onClick": on_click}],
+             children=[node("State", comps=[stretch(), text("ON", 60, "#ffffff", None, shadow=True)])]),
+    ])
+
+
+def settings_panel_children(prefix, close_calls, extra_rows=(), card_height=740):
+    """The dim backdrop (a button of its own, so no tap reaches the game behind it), the card, the
+    title, the two toggles and a close button; `extra_rows` go between the toggles and the close."""
+    top = card_height / 2
+    gs = comp(prefix + ":GameSettings")
+    rows = [
+        node("Dim", comps=[stretch(), {"type": "Image", "color": "#1b103090"}, {"type": "Button", "onClick": []}]),
+        node("Card", comps=[centred([0, 0], [900, card_height]), {"type": "Image", "color": "#fffaf2f6", "cornerRadius": 70}]),
+        node("Title", comps=[centred([0, top - 110], [800, 120]), text("SETTINGS", 96, "#2b2160", None)]),
+        settings_toggle("Sound", [0, top - 280], "SOUND", [call(gs, "ToggleSound")], prefix),
+        settings_toggle("Vibration", [0, top - 450], "VIBRATION", [call(gs, "ToggleVibration")], prefix),
+    ]
+    rows += list(extra_rows)
+    rows.append(settings_button("Close", [0, -top + 110], [420, 130], "CLOSE", "#7a6cff", close_calls))
+    return rows
+
+
+def gear(on_click):
+    """The round gear button in the top-right corner, clear of the HUD's coins."""
+    return node("Gear", comps=[rect([1, 1], [1, 1], [1, 1], [-44, -300], [150, 150]),
+                               {"type": "Image", "color": "#2b2160a0", "cornerRadius": 75},
+                               {"type": "Button", "onClick": on_click}],
+                children=gear_icon("#ffffff", "#5a4f8c"))
+
+
+def gear_icon(colour, hole):
+    """A cog drawn from rounded rectangles (the UI's font has no gear): four teeth through a wheel
+    with a hole."""
+    return [node("TeethH", comps=[centred([0, 0], [116, 34]), {"type": "Image", "color": colour, "cornerRadius": 8}]),
+            node("TeethV", comps=[centred([0, 0], [34, 116]), {"type": "Image", "color": colour, "cornerRadius": 8}]),
+            node("Wheel", comps=[centred([0, 0], [84, 84]), {"type": "Image", "color": colour, "cornerRadius": 42}]),
+            node("Hole", comps=[centred([0, 0], [34, 34]), {"type": "Image", "color": hole, "cornerRadius": 17}])]
+
+
+def settings_ui():
+    me = "Settings"
+    panel = node("Panel", active=False, comps=[stretch(), {"type": "UiGroup", "alpha": 0},
+                                               {"type": "SettingsPanel", "_fadeIn": asset("PanelFadeIn"), "_fadeDuration": 0.25}],
+                 children=settings_panel_children(me, [call(asset("ClickSound"), "Play"), call(objref(me + "/Panel"), "SetActive", False)]))
+    return node(me, comps=[
+        {"type": "Canvas", "referenceHeight": SETTINGS_REF, "sortOrder": 20},
+        {"type": "GameSettings", "_soundOn": asset("SoundOn"), "_vibrationOn": asset("VibrationOn"),
+         "_soundLabel": comp(me + "/Panel/Sound/Switch/State:Text"), "_vibrationLabel": comp(me + "/Panel/Vibration/Switch/State:Text"),
+         "_soundSwitch": comp(me + "/Panel/Sound/Switch:Image"), "_vibrationSwitch": comp(me + "/Panel/Vibration/Switch:Image")},
+    ], children=[
+        gear([call(asset("ClickSound"), "Play"), call(objref(me + "/Panel"), "SetActive", True)]),
+        panel,
+    ])
 
 
 def main():
     physics()
     variables()
+    trophy_curves()
     channels()
     tuning()
     materials()

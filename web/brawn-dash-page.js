@@ -8,7 +8,9 @@
 //   ?autoplay=1    the bot plays
 //   ?trace=1       every trace line goes to window.brawnTrace and window.onBrawnTrace(line)
 //   ?prefs=KEY     a preferences store of its own (letters, digits, '-' and '_')
-// window.brawnDump() gives the scene dump of the running game as JSON text.
+// The page marks its start-up for performance tools: brawn-prerun, brawn-wasm-compiled, brawn-running.
+// window.brawnDump() gives the scene dump of the running game as JSON text; window.brawnAudioStates()
+// the state of its sound contexts.
 // document.body.dataset.state is "loading", "running" or "error"; #message says what went wrong.
 'use strict';
 (function () {
@@ -106,6 +108,8 @@
   }
   for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown'])
     window.addEventListener(type, wakeAudio, { capture: true, passive: true });
+  // For tests: the state of each sound context ("suspended" until the first gesture, then "running").
+  window.brawnAudioStates = () => audioContexts.map((context) => context.state);
 
   // The preferences folder lives in IndexedDB. Copies to it run one at a time; a write that comes
   // in meanwhile is folded into one more copy after it.
@@ -153,7 +157,7 @@
     const timer = setTimeout(() => {
       refuseStorage('the browser\'s storage did not answer');
       finish();
-    }, 5000);
+    }, 10000);
     try {
       if (!window.indexedDB) throw new Error('IndexedDB is not available');
       FS.syncfs(true, (error) => {
@@ -206,8 +210,11 @@
     canvas: canvas,
     arguments: args,
     print: (text) => console.log(text),
+    // The log writes everything to stderr; only its errors are the console's errors.
     printErr: (text) => {
-      console.error(text);
+      if (/^(error: |brawn-dash: )/.test(text)) console.error(text);
+      else if (text.startsWith('warning: ')) console.warn(text);
+      else console.log(text);
       errors.push(text);
       if (errors.length > 20) errors.shift();
       // The preferences store's own reports, which a player on a phone has no console to read.
@@ -227,31 +234,33 @@
       }
     },
     preRun: [function () {
+      performance.mark('brawn-prerun');
       openStorage();
       if (traceOn) Module.FS.createDevice('/dev', 'brawn-trace', null, traceByte);
     }],
-    // The program's download, read piece by piece for the progress bar.
+    // The program's download, counted piece by piece for the progress bar while the browser
+    // compiles it as it arrives.
     instantiateWasm: function (imports, done) {
       (async () => {
         const response = await fetch('brawn-dash.wasm');
         if (!response.ok) throw new Error('brawn-dash.wasm: ' + response.status + ' ' + response.statusText);
-        sizes.wasm[1] = Number(response.headers.get('Content-Length')) || 4e6;
+        sizes.wasm[1] = Number(response.headers.get('Content-Length')) || 3e6;
         const reader = response.body.getReader();
-        const parts = [];
-        for (;;) {
-          const { done: end, value } = await reader.read();
-          if (end) break;
-          parts.push(value);
-          sizes.wasm[0] += value.length;
-          showProgress();
-        }
-        const bytes = new Uint8Array(sizes.wasm[0]);
-        let at = 0;
-        for (const part of parts) {
-          bytes.set(part, at);
-          at += part.length;
-        }
-        const result = await WebAssembly.instantiate(bytes, imports);
+        const counted = new ReadableStream({
+          async pull(controller) {
+            const { done: end, value } = await reader.read();
+            if (end) {
+              controller.close();
+              return;
+            }
+            sizes.wasm[0] += value.length;
+            showProgress();
+            controller.enqueue(value);
+          },
+        });
+        const result = await WebAssembly.instantiateStreaming(
+          new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+        performance.mark('brawn-wasm-compiled');
         done(result.instance, result.module);
       })().catch((error) => {
         fail('The game could not be downloaded (' + describe(error) + '). Check the connection and reload the page.');
@@ -264,6 +273,7 @@
     brawnPersist: persist,
     brawnState: (what, status) => {
       if (what === 'running') {
+        performance.mark('brawn-running');
         body.dataset.state = 'running';
         window.brawnDump = () => Module.ccall('brawn_dump', 'string', [], []);
       } else if (what === 'error' || status !== 0) {

@@ -36,6 +36,11 @@ class AudioBackend {
   // Once a frame with the real (unscaled) time since the last: sound runs on while the game is
   // paused, and so does a simulated play head.
   virtual void update(double /*realDelta*/) {}
+  // Every voice at once. Muted, the output is silent but voices run on, so unmuting joins them
+  // where they are. Paused, the voices sounding now hold where they are until resumed; a voice
+  // started while paused plays (a settings screen over a paused game still clicks).
+  virtual void setMuted(bool /*muted*/) {}
+  virtual void setPaused(bool /*paused*/) {}
 };
 
 }  // namespace engine

@@ -45,6 +45,22 @@ void AudioSystem::useBackend(std::unique_ptr<AudioBackend> backend) {
   backend_.reset();
   backend_ = std::move(backend);
   silent_ = dynamic_cast<SilentBackend*>(backend_.get());
+  if (muted_) backend_->setMuted(true);
+  if (paused_) backend_->setPaused(true);
+}
+
+void AudioSystem::setMuted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
+  backend_->setMuted(muted);
+  trace::Line("audio").add("muted", muted_).add("paused", paused_);
+}
+
+void AudioSystem::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  backend_->setPaused(paused);
+  trace::Line("audio").add("muted", muted_).add("paused", paused_);
 }
 
 void AudioSystem::play(AudioChannel& c) {

@@ -41,6 +41,13 @@ class AudioSystem : public EngineService {
   // The silent backend when it is the one in use, else null: what tests read requests from.
   SilentBackend* silent() { return silent_; }
 
+  // The player's sound setting and the game's pause; both outlive a change of backend. Each change
+  // is a trace line: {"frame":N,"kind":"audio","muted":true,"paused":false}.
+  void setMuted(bool muted);
+  void setPaused(bool paused);
+  bool muted() const { return muted_; }
+  bool paused() const { return paused_; }
+
   // What AudioChannel calls; the channel's own functions are the interface for everyone else.
   void play(AudioChannel& channel);
   void stop(AudioChannel& channel);
@@ -58,6 +65,8 @@ class AudioSystem : public EngineService {
   SilentBackend* silent_ = nullptr;
   std::vector<VoiceId> freeVoices_;
   VoiceId nextVoice_ = 1;
+  bool muted_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace engine

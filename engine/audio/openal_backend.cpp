@@ -164,7 +164,25 @@ bool OpenAlBackend::isPlaying(VoiceId voice) const {
   if (!src) return false;
   ALint state = AL_STOPPED;
   alGetSourcei(src, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING;
+  // Only a pause of ours pauses a source, and a held sound has not ended.
+  return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+void OpenAlBackend::setMuted(bool muted) {
+  // The listener's gain scales every source, so each voice keeps its own volume for the unmute.
+  alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+  check("mute or unmute the output");
+}
+
+void OpenAlBackend::setPaused(bool paused) {
+  for (ALuint src : s_->sources) {
+    if (!src) continue;
+    ALint state = AL_STOPPED;
+    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    if (paused && state == AL_PLAYING) alSourcePause(src);
+    else if (!paused && state == AL_PAUSED) alSourcePlay(src);  // a paused source resumes where it was
+  }
+  check(paused ? "pause the sounds" : "resume the sounds");
 }
 
 void OpenAlBackend::release(VoiceId voice) {

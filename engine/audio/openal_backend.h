@@ -26,6 +26,8 @@ class OpenAlBackend : public AudioBackend {
   void setPitchAndVolume(VoiceId voice, float pitch, float volume) override;
   bool isPlaying(VoiceId voice) const override;
   void release(VoiceId voice) override;
+  void setMuted(bool muted) override;
+  void setPaused(bool paused) override;
 
   // The device's own name, as OpenAL reports it.
   const std::string& deviceName() const;

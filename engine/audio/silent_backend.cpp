@@ -27,6 +27,7 @@ void SilentBackend::play(VoiceId voice, const PlayRequest& r) {
   v.volume = r.volume;
   v.loop = r.loop;
   v.playing = r.clip != nullptr;
+  v.held = false;
 
   if (requests_.size() == kKeptRequests) {
     // Dropping the older half at once keeps the cost per request constant on average.
@@ -37,7 +38,19 @@ void SilentBackend::play(VoiceId voice, const PlayRequest& r) {
 }
 
 void SilentBackend::stop(VoiceId voice) {
-  if (Voice* v = find(voice)) v->playing = false;
+  if (Voice* v = find(voice)) {
+    v->playing = false;
+    v->held = false;
+  }
+}
+
+void SilentBackend::setPaused(bool paused) {
+  for (Voice& v : voices_) v.held = paused && v.playing;
+}
+
+bool SilentBackend::isHeld(VoiceId voice) const {
+  const Voice* v = find(voice);
+  return v && v->held;
 }
 
 void SilentBackend::setPitchAndVolume(VoiceId voice, float pitch, float volume) {
@@ -58,7 +71,7 @@ void SilentBackend::release(VoiceId voice) {
 
 void SilentBackend::update(double realDelta) {
   for (Voice& v : voices_) {
-    if (!v.playing) continue;
+    if (!v.playing || v.held) continue;
     // A device cannot play backwards or faster than it is fed either; a pitch of 0 holds the head.
     const double pitch = std::isfinite(v.pitch) ? std::max(0.0f, v.pitch) : 1.0;
     v.position += realDelta * pitch;

@@ -33,6 +33,8 @@ class SilentBackend : public AudioBackend {
   bool isPlaying(VoiceId voice) const override;
   void release(VoiceId voice) override;
   void update(double realDelta) override;
+  void setMuted(bool muted) override { muted_ = muted; }
+  void setPaused(bool paused) override;
 
   // Oldest first.
   const std::vector<Request>& requests() const { return requests_; }
@@ -44,6 +46,9 @@ class SilentBackend : public AudioBackend {
   double position(VoiceId voice) const;
   // What a voice plays (or last played), null for a voice never played.
   const AudioClip* clipOf(VoiceId voice) const;
+  bool muted() const { return muted_; }
+  // Held by a pause: still playing, its play head standing.
+  bool isHeld(VoiceId voice) const;
 
  private:
   struct Voice {
@@ -53,6 +58,7 @@ class SilentBackend : public AudioBackend {
     float volume = 1;
     bool loop = false;
     bool playing = false;
+    bool held = false;
   };
   Voice* find(VoiceId voice);
   const Voice* find(VoiceId voice) const;
@@ -60,6 +66,7 @@ class SilentBackend : public AudioBackend {
   std::vector<Voice> voices_;  // by voice id; ids are small and reused
   std::vector<Request> requests_;
   uint64_t requestCount_ = 0;
+  bool muted_ = false;
 };
 
 }  // namespace engine

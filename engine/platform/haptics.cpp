@@ -13,6 +13,7 @@ struct State {
   std::mutex mutex;
   std::vector<HapticPulse> recorded;
   Rumble rumble;
+  bool suppressed = false;
 };
 
 // Never destroyed, like the trace's state: a pulse sent from another static's destructor still
@@ -49,11 +50,16 @@ RumbleShape shapeOf(HapticPulse pulse) {
 }
 
 void pulse(HapticPulse p) {
-  trace::Line("haptic").add("pulse", pulseName(p));
   State& s = state();
   Rumble rumble;
   {
     std::lock_guard lock(s.mutex);
+    {
+      trace::Line line("haptic");
+      line.add("pulse", pulseName(p));
+      if (s.suppressed) line.add("suppressed", true);
+    }
+    if (s.suppressed) return;
     if (s.recorded.size() == kKept) {
       // The older half goes at once, so the cost per pulse stays constant on average.
       s.recorded.erase(s.recorded.begin(), s.recorded.begin() + kKept / 2);
@@ -70,6 +76,18 @@ void setRumble(Rumble rumble) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   s.rumble = std::move(rumble);
+}
+
+void setSuppressed(bool suppressed) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.suppressed = suppressed;
+}
+
+bool suppressed() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.suppressed;
 }
 
 std::vector<HapticPulse> takeRecorded() {

@@ -21,6 +21,12 @@ std::string_view pulseName(HapticPulse pulse);
 
 void pulse(HapticPulse pulse);
 
+// The player's vibration setting. While suppressed a pulse is neither felt nor recorded; its trace
+// line says so ({"frame":N,"kind":"haptic","pulse":"light","suppressed":true}), so a run read
+// from its trace still shows what the game asked for.
+void setSuppressed(bool suppressed);
+bool suppressed();
+
 // How a pulse should feel on a two-motor rumble, so every device layer maps them alike:
 // motor strengths 0..1 and a length. Success is the longest and strongest of the three.
 struct RumbleShape {

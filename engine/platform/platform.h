@@ -1,6 +1,7 @@
 #pragma once
 // The platform service's face: math conventions, logging, the trace, random numbers, haptic
-// pulses and the preferences store.
+// pulses, the preferences store and whether the window has the focus.
+#include "engine/platform/focus.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/math.h"

@@ -82,6 +82,12 @@ void connectTouchToUi(World& world) {
   ui.setPointerSource(&world.addService<TouchPointer>(touch));
 }
 
+bool pressBeganOffButtons(World& world) {
+  const TouchScreen& touch = TouchScreen::of(world);
+  if (!touch.pressBeganThisFrame()) return false;
+  return !ui::UiSystem::of(world).isOverButton(touch.primaryTouch().position);
+}
+
 RenderSystem::RenderSystem(World& world) : world_(world), renderer_(std::make_unique<NullRenderer>()) {
   shadowMaterial_.color = Color::black();
   shadowMaterial_.vertexColors = true;

@@ -2,7 +2,8 @@
 // The program's window: SDL2, portrait, resizable, high-DPI aware, with an OpenGL 3.3 core context
 // (through libepoxy) and vsync. Its event pump feeds the touch screen (fingers, and the left mouse
 // button as the primary finger, in pixels from the bottom-left), keeps the screen size current for
-// the UI, the touch screen and the renderer, and turns Escape and closing into a quit request.
+// the UI, the touch screen and the renderer, reports focus changes to engine::focus, and turns
+// Escape and closing into a quit request.
 // SDL stays in this file and window.cpp.
 #include <functional>
 #include <memory>

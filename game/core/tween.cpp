@@ -181,4 +181,46 @@ void Tween::AddTween(TweenData data) {
   if (!s._working) s.runner.start(work(*clockWorld(), s.generation));
 }
 
+// --- Glide ---------------------------------------------------------------------------------------
+
+namespace {
+// Stands in for the identifier while Lerp runs: a glide that ends within its own first pass
+// (a duration of 0 begun while idle) has finished before its identifier is known.
+constexpr int kBeginning = -2;
+}  // namespace
+
+Glide::Glide() : _state(std::make_shared<State>()) {}
+
+Glide::~Glide() { Stop(); }
+
+int Glide::To(float from, float to, float duration, std::function<void(float)> onStep, std::function<void()> onFinish) {
+  Stop();
+  const uint64_t turn = _state->turn;
+  _state->id = kBeginning;
+  // The callbacks share the state, so they never reach into a Glide that has gone; a stopped
+  // glide gets no callbacks, and the turn keeps a late one from touching its successor's state.
+  const int id = Tween::Lerp(
+      from, to, duration,
+      [state = _state, turn, step = std::move(onStep)](float v) {
+        if (state->turn == turn) state->shown = v;
+        if (step) step(v);
+      },
+      [state = _state, turn, finish = std::move(onFinish)] {
+        if (state->turn == turn) state->id = -1;
+        if (finish) finish();
+      });
+  if (_state->turn == turn && _state->id == kBeginning) _state->id = id;
+  return id;
+}
+
+void Glide::Stop() {
+  if (_state->id >= 0) Tween::StopTween(_state->id);
+  _state->id = -1;
+  ++_state->turn;
+}
+
+bool Glide::Running() const { return _state->id != -1; }
+
+std::optional<float> Glide::Shown() const { return _state->shown; }
+
 }  // namespace Quellan

@@ -20,7 +20,10 @@
 //   StopTween stops only the tween it was given. A stopped tween gets no further callback.
 // - A callback that throws is logged as an error and the pass goes on; nothing is thrown into the
 //   caller of Lerp.
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <variant>
 
 #include "engine/platform/math.h"
@@ -66,6 +69,39 @@ class Tween {
 
  private:
   static void AddTween(TweenData data);
+};
+
+// One glide of one value at a time. A new target replaces the glide under way, which sets off
+// from whatever that glide showed last: a value that keeps changing (a strength label, a body's
+// scale) would otherwise stack a glide per change, all writing the same thing every frame, the
+// oldest and most out of date one winning. With a Glide there is one write per frame at most.
+//
+//   _scaleGlide.To(shownNow, target, 0.5f, WhileAlive(this, [](Body& b, float s) { b.SetScale(s); }));
+//
+// The owner keeps it as a member; destroying it stops the glide.
+class Glide {
+ public:
+  Glide();
+  ~Glide();
+  Glide(const Glide&) = delete;
+  Glide& operator=(const Glide&) = delete;
+
+  // Stops the glide under way, then begins one from `from` to `to` like Tween::Lerp. Returns the
+  // tween's identifier, -1 when nothing was begun.
+  int To(float from, float to, float duration, std::function<void(float)> onStep, std::function<void()> onFinish = {});
+  // Stops the glide under way, if any; what it showed last stays Shown.
+  void Stop();
+  bool Running() const;
+  // The value of the last step taken, by this glide or the one it replaced; none before the first.
+  std::optional<float> Shown() const;
+
+ private:
+  struct State {
+    int id = -1;  // the tween under way; -1 when none
+    uint64_t turn = 0;  // which To call the callbacks belong to
+    std::optional<float> shown;
+  };
+  std::shared_ptr<State> _state;
 };
 
 }  // namespace Quellan

@@ -4,10 +4,11 @@
 
 #include "engine/data/registry.h"
 #include "engine/input/touch_screen.h"
-#include "engine/platform/prefs.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"
+#include "game/settings/settings.h"
 
 namespace game::legacy {
 
@@ -15,12 +16,11 @@ engine::Ref<GameManager> GameManager::gameManagerInstance;
 
 namespace {
 
-// Everything goes, the main loop's record included: a full reset means a fresh install. Flushed at
-// once, so a game killed during the fade does not bring the old progress back.
-void eraseEverything() {
-  engine::prefs().eraseAll();
-  engine::prefs().flush();
-}
+// Everything goes, the main loop's record included: a full reset means a fresh install of the
+// game's progress. The player's sound and vibration settings stay, as they would on a phone's
+// reset-progress button. Flushed at once, so a game killed during the fade does not bring the old
+// progress back.
+void eraseEverything() { settings::eraseAllButSettings(); }
 
 }  // namespace
 
@@ -48,7 +48,8 @@ void GameManager::FullReset() {
 void GameManager::everyFrame() {
   if (!resetOnDoubleClick) return;
   engine::TouchScreen& touch = engine::TouchScreen::of(world());
-  if (!touch.pressBeganThisFrame()) return;
+  // Taps on buttons are the buttons' own: two quick taps on the settings gear erase nothing.
+  if (!engine::pressBeganOffButtons(world())) return;
   const float now = world().clock().gameTime();
   const int height = touch.screenHeight();
   if (now - lastCLickTime < timingDoubleClick && !alreadyLoadingScene &&

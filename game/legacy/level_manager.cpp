@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/data/registry.h"
-#include "engine/input/touch_screen.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"
@@ -43,7 +43,7 @@ void LevelManager::firstFrame() {
 
 void LevelManager::everyFrame() {
   if (touchedScreen) return;
-  if (!engine::TouchScreen::of(world()).pressBeganThisFrame()) return;
+  if (!engine::pressBeganOffButtons(world())) return;
   touchedScreen = true;
   world().callLater(1.5f, [this] {
     if (tutoRoot) tutoRoot->setActive(false);

@@ -6,6 +6,7 @@
 #include "engine/input/touch_screen.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/boss_manager.h"
@@ -25,7 +26,8 @@ void PlayerController::created() {
 
 void PlayerController::everyFrame() {
   engine::TouchScreen& touch = engine::TouchScreen::of(world());
-  if (!firstTouch && touch.pressBeganThisFrame()) {
+  // A tap on a button (the settings gear) is not the tap that sets off the run.
+  if (!firstTouch && engine::pressBeganOffButtons(world())) {
     firstTouch = true;
     if (charaAnimator) charaAnimator->setBool("Running", true);
   }

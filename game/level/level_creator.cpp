@@ -3,8 +3,8 @@
 #include "game/level/multiplier.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/platform/log.h"
@@ -56,14 +56,24 @@ void LevelCreator::GenerateLevelEnviroment() {
     engine::log::error("the level creator on \"" + object().path() + "\" has no end piece template; nothing is built");
     return;
   }
-  const int level = *_currentLevel;
-  for (const PremadeLevel& premade : _levelsData->PremadeLevels) {
-    if (premade.Level == level) {
-      GeneratePremadeLevel(premade);
-      return;
+  // The level number stays as it was saved or advanced; only what is built stands in for it.
+  const int asked = *_currentLevel;
+  int level = asked;
+  if (!_levelsData->CanBuild(asked)) {
+    if (const std::optional<int> lowest = _levelsData->LowestBuildableLevel()) {
+      // Said once per build: the loading screen would otherwise stay up for good.
+      const PremadeLevel* premade = _levelsData->PremadeFor(asked);
+      engine::log::warning("level " + std::to_string(asked) + " of \"" + _levelsData->assetName() + "\" " +
+                           (premade ? "has a premade track without a template" : "has no premade track and no set piece allowed at it") +
+                           "; level " + std::to_string(*lowest) + " is built instead");
+      level = *lowest;
     }
   }
-  GenerateRandomLevel();
+  if (const PremadeLevel* premade = _levelsData->PremadeFor(level)) {
+    GeneratePremadeLevel(*premade);
+    return;
+  }
+  GenerateRandomLevel(level);
 }
 
 void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level) {
@@ -77,15 +87,14 @@ void LevelCreator::GeneratePremadeLevel(const PremadeLevel& level) {
   placeOnTrack(end, _startOffset + level.ZEnd);
   TakeMultiplierParent(end);
 
-  SetEnemyLevels();
+  SetEnemyLevels(level.Level);
   _currentLength->Value(_startOffset + level.ZEnd);
   // A premade track is one authored whole: the batcher finds its static parts itself.
   engine::StaticBatching::combine(object());
   _levelGenerated->Invoke();
 }
 
-void LevelCreator::GenerateRandomLevel() {
-  const int level = *_currentLevel;
+void LevelCreator::GenerateRandomLevel(int level) {
   std::vector<SetPieceSO*> allowed;
   for (size_t i = 0; i < _levelsData->SetPieces.size(); ++i) {
     SetPieceSO* piece = _levelsData->SetPieces[i];
@@ -100,8 +109,7 @@ void LevelCreator::GenerateRandomLevel() {
                            "; it takes no room on the track and is left out of generated levels");
       continue;
     }
-    const int last = piece->MaxLevel < 0 ? INT_MAX : piece->MaxLevel;
-    if (piece->MinLevel <= level && level <= last) allowed.push_back(piece);
+    if (LevelsDataSO::Allows(*piece, level)) allowed.push_back(piece);
   }
   if (allowed.empty()) {
     engine::log::error("level " + std::to_string(level) + " has no premade track and no set piece allowed at it; nothing is built");
@@ -112,7 +120,7 @@ void LevelCreator::GenerateRandomLevel() {
   std::vector<SetPieceSO*> work = allowed;
   std::vector<engine::SceneObject*> statics;
 
-  float length = *_minLength + *_lengthStep * (*_currentLevel - 1);
+  float length = *_minLength + *_lengthStep * Quellan::IntSO::WrapSub(level, 1);
   // The lower bound first, so a minimum above the maximum wins.
   if (length < *_minLength) length = *_minLength;
   else if (length > *_maxLength) length = *_maxLength;
@@ -142,7 +150,7 @@ void LevelCreator::GenerateRandomLevel() {
   statics.insert(statics.end(), endStatics.begin(), endStatics.end());
 
   _currentLength->Value(z);
-  SetEnemyLevels();
+  SetEnemyLevels(level);
 
   for (engine::SceneObject* o : statics) o->setName(o->name() + " BATCHED");
   engine::StaticBatching::combine(statics, object());
@@ -167,10 +175,10 @@ std::vector<engine::SceneObject*> LevelCreator::GetStaticChildren(engine::Transf
   return out;
 }
 
-void LevelCreator::SetEnemyLevels() {
+void LevelCreator::SetEnemyLevels(int level) {
   if (_enemyHolder->Enemies().size() < 2) return;
 
-  const int budget = *_baseMaxLevel + *_maxLevelStep * *_currentLevel;
+  const int budget = Quellan::IntSO::WrapAdd(*_baseMaxLevel, Quellan::IntSO::WrapMul(*_maxLevelStep, level));
 
   std::vector<Enemy*> pool;  // may be made beatable
   std::vector<Enemy*> give;  // always beatable

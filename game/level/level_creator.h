@@ -1,7 +1,9 @@
 #pragma once
 // Builds the track of each freshly loaded level scene: the premade track of the current level when
 // there is one, otherwise a run of random set pieces closed by the end piece. Then it plans the
-// enemies' strengths, publishes the level length, batches the static scenery and says so.
+// enemies' strengths, publishes the level length, batches the static scenery and says so. A level
+// the data cannot build at all (a save at level 0, a number wrapped negative) gets the track of
+// the lowest level the data can build, with a warning, so the player is never left loading.
 #include <vector>
 
 #include "engine/data/template.h"
@@ -36,9 +38,11 @@ class LevelCreator : public engine::Component {
   void SetLevel();
   void GenerateLevelEnviroment();
   void GeneratePremadeLevel(const PremadeLevel& level);
-  void GenerateRandomLevel();
+  // `level` is the level the track is built for: the current level, or the lowest level the data
+  // can build when the current one cannot be.
+  void GenerateRandomLevel(int level);
   std::vector<engine::SceneObject*> GetStaticChildren(engine::Transform& tr);
-  void SetEnemyLevels();
+  void SetEnemyLevels(int level);
   void TakeMultiplierParent(engine::SceneObject& endPiece);
 
   // Level 1 is the shortest random level.

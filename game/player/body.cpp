@@ -1,11 +1,7 @@
 #include "game/player/body.h"
 
-#include <functional>
-#include <utility>
-
 #include "game/combat/enemy.h"
 #include "game/core/tween.h"
-#include "game/core/while_alive.h"
 #include "engine/data/config_check.h"
 
 namespace game {
@@ -30,40 +26,38 @@ float scaleFraction(float strength, float top) {
 }
 
 // Flattens the shape that does not apply at once and glides the other one from its weight now to
-// what `shown` (a strength already clamped to the body's range) calls for. The strong shape also
-// jumps to its target for the rest of this frame; the glide's steps take over from its next pass.
-int glideShapes(engine::Component& owner, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef, float shown,
-                std::function<void()> onFinish) {
+// what `shown` (a strength already clamped to the body's range) calls for, in place of the glide
+// under way. The strong shape also jumps to its target for the rest of this frame; the glide's
+// steps take over from its next pass.
+void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef,
+                 float shown) {
   engine::SkinnedMeshRenderer* mesh = meshRef.get();
-  if (!mesh) return -1;
+  if (!mesh) return;
   const bool weak = shown < kNeutral;
   const int shape = weak ? kWeakShape : kStrongShape;
   const float target = weak ? (kNeutral - shown) * 2 : (shown - kNeutral) * 2;
+  // Stopped before the weights are read: a glide stepping the shape about to be flattened must
+  // not raise it again.
+  glide.Stop();
   mesh->setBlendShapeWeight(weak ? kStrongShape : kWeakShape, 0);
   const float from = mesh->blendShapeWeight(shape);
-  const int id = Quellan::Tween::Lerp(
-      from, target, kGlideSeconds,
-      [owner = engine::Ref<engine::Component>(&owner), meshRef, shape](float weight) {
-        if (!owner.get()) return;
-        if (engine::SkinnedMeshRenderer* m = meshRef.get()) m->setBlendShapeWeight(shape, weight);
-      },
-      std::move(onFinish));
+  glide.To(from, target, kGlideSeconds, [owner = engine::Ref<engine::Component>(&owner), meshRef, shape](float weight) {
+    if (!owner.get()) return;
+    if (engine::SkinnedMeshRenderer* m = meshRef.get()) m->setBlendShapeWeight(shape, weight);
+  });
   if (!weak) mesh->setBlendShapeWeight(shape, target);
-  return id;
 }
 
-// Never stopped and never kept: overlapping scale glides sort themselves out by the tween
-// service's order, the oldest one showing.
-void glideScale(engine::Component& owner, const engine::Ref<engine::Transform>& scaledRef, float fraction, float minScale,
-                float maxScale) {
+// From the scale shown now, in place of the glide under way.
+void glideScale(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::Transform>& scaledRef, float fraction,
+                float minScale, float maxScale) {
   engine::Transform* scaled = scaledRef.get();
   if (!scaled) return;
   const float target = minScale + (maxScale - minScale) * fraction;
-  Quellan::Tween::Lerp(scaled->localScale().x, target, kGlideSeconds,
-                       [owner = engine::Ref<engine::Component>(&owner), scaledRef](float v) {
-                         if (!owner.get()) return;
-                         if (engine::Transform* s = scaledRef.get()) s->setLocalScale(engine::Vec3(v, v, v));
-                       });
+  glide.To(scaled->localScale().x, target, kGlideSeconds, [owner = engine::Ref<engine::Component>(&owner), scaledRef](float v) {
+    if (!owner.get()) return;
+    if (engine::Transform* s = scaledRef.get()) s->setLocalScale(engine::Vec3(v, v, v));
+  });
 }
 
 constexpr void (PlayerBodyManager::*kSetBodyOnChange)(float) = &PlayerBodyManager::SetBody;
@@ -107,14 +101,12 @@ bool PlayerBodyManager::Configured() const {
 }
 
 void PlayerBodyManager::SetMuscle() {
-  const float shown = clampTo(_strength->Value(), 0, _maxMuscle->Value());
-  // A glide that has already ended is simply not found.
-  if (_tween != -1) Quellan::Tween::StopTween(_tween);
-  _tween = glideShapes(*this, _mesh, shown, Quellan::WhileAlive(this, [](PlayerBodyManager& self) { self._tween = -1; }));
+  glideShapes(*this, _tween, _mesh, clampTo(_strength->Value(), 0, _maxMuscle->Value()));
 }
 
 void PlayerBodyManager::SetScale() {
-  glideScale(*this, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
+  glideScale(*this, _scaleTween, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(),
+             _maxScale->Value());
 }
 
 // --- an enemy -----------------------------------------------------------------------------------
@@ -149,13 +141,13 @@ void EnemyMuscleManager::SetMuscle() {
   const float shown = s < 0 ? 0 : (s < _maxMuscle->Value() ? s : _maxMuscle->Value());
   // Like the player's: two settings within one glide must not leave the first glide writing the
   // shape that the second one flattened.
-  if (_tween != -1) Quellan::Tween::StopTween(_tween);
-  _tween = glideShapes(*this, _mesh, shown, Quellan::WhileAlive(this, [](EnemyMuscleManager& self) { self._tween = -1; }));
+  glideShapes(*this, _tween, _mesh, shown);
 }
 
 void EnemyMuscleManager::SetScale() {
   if (!_maxMuscle || !_minScale || !_maxScale) return;
-  glideScale(*this, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
+  glideScale(*this, _scaleTween, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(),
+             _maxScale->Value());
 }
 
 }  // namespace game

@@ -4,14 +4,15 @@
 // each full at the far end of the scale. The whole body is also scaled uniformly between a
 // minimum and a maximum in proportion to the strength. Every change glides over half a second.
 //
-// Only one shape glide runs per body: a new strength stops the glide under way and glides on from
-// where it stopped, so a burst of writes can never leave both shapes up. Scale glides are never
-// stopped; when several overlap, the oldest one's value is the one that shows each frame.
+// Only one shape glide and one scale glide run per body: a new strength stops the glide under way
+// and glides on from where it stopped, so a burst of writes can never leave both shapes up, and
+// the scale always heads for the latest strength.
 #include "engine/anim/skinned_mesh.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
 #include "engine/scene/transform.h"
 #include "game/core/channels.h"
+#include "game/core/tween.h"
 #include "game/core/variables.h"
 
 namespace engine {
@@ -50,7 +51,8 @@ class PlayerBodyManager : public engine::Component {
   Quellan::FloatSO* _minScale = nullptr;   // at strength 0
   Quellan::FloatSO* _maxScale = nullptr;   // at _maxMuscle
   TriggerChannelSO* _start = nullptr;
-  int _tween = -1;  // the running shape glide, -1 for none
+  Quellan::Glide _tween;  // the shape glide
+  Quellan::Glide _scaleTween;
 };
 
 // Shapes one enemy from its fight strength each time that strength is set; the fight and the
@@ -75,7 +77,8 @@ class EnemyMuscleManager : public engine::Component {
   Quellan::FloatSO* _minScale = nullptr;
   Quellan::FloatSO* _maxScale = nullptr;
   engine::Ref<Enemy> _enemy;
-  int _tween = -1;  // the running shape glide, -1 for none
+  Quellan::Glide _tween;  // the shape glide
+  Quellan::Glide _scaleTween;
 };
 
 }  // namespace game

@@ -21,6 +21,10 @@ void MusclePickup::DoAction() {
   Quellan::Tween::Lerp(from, from + _muscleChange, kGlideSeconds,
                        Quellan::WhileAlive(this, [strength, previous](MusclePickup&, float value) {
                          const float delta = value - *previous;
+                         // The first step stands where the glide began and the last may repeat
+                         // the one before: a write of no change would still be heard as a loss
+                         // (a stumble, a drain of the punch force).
+                         if (delta == 0) return;
                          *previous = value;
                          strength->Value(strength->Value() + delta);
                        }));

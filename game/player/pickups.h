@@ -3,7 +3,7 @@
 // Each step of the glide adds what the glide moved since its previous step, rather than writing
 // its own value, so glides that overlap each other, or a fight won during one, add up instead of
 // the latest writer erasing the others. Listeners hear a stream of small changes summing to the
-// pickup's amount.
+// pickup's amount, and never a change of 0.
 #include "engine/scene/component.h"
 #include "game/core/variables.h"
 

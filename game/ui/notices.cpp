@@ -158,7 +158,7 @@ void EnemyStrengthIndicator::deactivated() {
 void EnemyStrengthIndicator::Show() {
   if (!_cg.get()) return;
   engine::ui::Text* text = _text.get();
-  if (Enemy* enemy = _enemy.get(); text && enemy) text->setText(engine::formatGeneral(enemy->Strength()));
+  if (Enemy* enemy = _enemy.get(); text && enemy) text->setText(engine::formatNumber(enemy->Strength(), "0"));
   Quellan::Tween::Lerp(0, 1, _duration, Quellan::WhileAlive(this, [](EnemyStrengthIndicator& i, float alpha) { i.SetAlpha(alpha); }));
 }
 

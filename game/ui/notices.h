@@ -77,7 +77,9 @@ class CoinUpdater : public engine::Component {
 };
 
 // The strength label over one enemy: fades in each time the enemy's strength is set and out when
-// it is defeated, then stays at alpha 0.
+// it is defeated, then stays at alpha 0. It reads in whole numbers like the player's label: a
+// strength fixed while the player's glides is fractional, and its decimals mean nothing to a
+// player.
 class EnemyStrengthIndicator : public engine::Component {
  public:
   void Show();

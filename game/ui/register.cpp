@@ -2,6 +2,7 @@
 
 #include "engine/data/registry.h"
 #include "game/ui/notices.h"
+#include "game/ui/settings_panel.h"
 #include "game/ui/value_displays.h"
 
 namespace game {
@@ -10,6 +11,7 @@ void registerUiGameTypes(engine::TypeRegistry& registry) {
   if (registry.find<TextValueUpdater>()) return;
   registerValueDisplayTypes(registry);
   registerNoticeTypes(registry);
+  registerSettingsPanelTypes(registry);
 }
 
 }  // namespace game

@@ -92,9 +92,11 @@ void StrengthTextUpdater::firstFrame() { UpdateText(0); }
 void StrengthTextUpdater::UpdateText(float change) {
   if (!_strength) return;
   const float v = _strength->Value();
-  Quellan::Tween::Lerp(v - change, v, kStrengthGlideSeconds, Quellan::WhileAlive(this, [](StrengthTextUpdater& self, float shown) {
-                         if (engine::ui::Text* text = self._text.get()) text->setText(engine::formatNumber(shown, "0"));
-                       }));
+  // Before any glide has shown a number, the label still reads the value before this change.
+  const float from = _tween.Shown().value_or(v - change);
+  _tween.To(from, v, kStrengthGlideSeconds, Quellan::WhileAlive(this, [](StrengthTextUpdater& self, float shown) {
+              if (engine::ui::Text* text = self._text.get()) text->setText(engine::formatNumber(shown, "0"));
+            }));
 }
 
 // --- BuildUpToVal -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/core/channels.h"
+#include "game/core/tween.h"
 #include "game/core/variables.h"
 
 namespace engine {
@@ -51,8 +52,9 @@ class TextValueUpdater : public engine::Component {
   Quellan::IntSO* _intValue = nullptr;
 };
 
-// Shows the strength gliding from its old to its new value over a second. Glides are not
-// stopped by newer ones; overlapping glides all keep writing until each ends.
+// Shows the strength gliding to its new value over a second. A change that comes while a glide
+// runs replaces it: the label glides on from the number it shows to the new value, so it keeps up
+// with the strength and is written once a frame however often the strength moves.
 class StrengthTextUpdater : public engine::Component {
  public:
   // `change` is the new value minus the old one, as the variable delivers it.
@@ -68,6 +70,7 @@ class StrengthTextUpdater : public engine::Component {
 
   engine::Ref<engine::ui::Text> _text;
   Quellan::FloatSO* _strength = nullptr;
+  Quellan::Glide _tween;
 };
 
 // Counts its own object's text up from 0. A new count does not stop one under way.

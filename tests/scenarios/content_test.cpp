@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "game/core/variables.h"
 #include "game/flow/register.h"
 #include "game/legacy/register.h"
+#include "game/level/levels_data.h"
 #include "game/level/register.h"
 #include "game/level/register_scenery.h"
 #include "game/player/register.h"
@@ -84,6 +87,11 @@ std::vector<std::string> errorsIn(const LogCapture& log) {
   return out;
 }
 
+struct Raises {
+  int raises = 0;
+  void Raise() { ++raises; }
+};
+
 class ShippedContent : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +126,15 @@ class ShippedContent : public ::testing::Test {
   }
 
   static Scene* levelScene(World& w) { return w.scenes().sceneByIndex(1); }
+
+  // Raises the channel (a button's restart or next level) and plays until the level scene has
+  // been built again; true when it was, once.
+  static bool rebuiltAfter(World& w, const char* channel, const Raises& built) {
+    const int before = built.raises;
+    Assets::global().get<game::TriggerChannelSO>(channel).Invoke();
+    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
+    return built.raises == before + 1;
+  }
 
   fs::path previousRoot_;
   fs::path prefsPath_;
@@ -185,6 +202,90 @@ TEST_F(ShippedContent, BootRaisesSetLevelThenLevelGeneratedAndHidesTheLoadingScr
   EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
 }
 
+// A save the level data has no track for: one without a level (level 0), and one at the last
+// level there is, which the next level wraps to the most negative. The player gets the lowest
+// level the shipped data builds, told once in the log, and the level number stays as it is.
+TEST_F(ShippedContent, ASavedLevelTheDataCannotBuildStillGetsATrack) {
+  struct Case {
+    const char* record;
+    bool advance;  // go on to the next level first, as the win screen's Next does
+    int level;
+  };
+  const Case cases[] = {
+      {R"({"Coin":5})", false, 0},
+      {R"({"Level":2147483647,"Coin":5})", true, std::numeric_limits<int>::min()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Assets::global().reset();
+    Template::clearCache();
+    prefs().setString("SaveData", c.record);
+    LogCapture log;
+    World w;
+    boot(w);
+    frames(w, 5);
+    auto& data = Assets::global().get<game::LevelsDataSO>("Levels");
+    const std::optional<int> lowest = data.LowestBuildableLevel();
+    ASSERT_TRUE(lowest.has_value());
+    if (c.advance) {
+      Assets::global().get<game::TriggerChannelSO>("NextLevel").Invoke();
+      frames(w, 10);
+    }
+    auto& level = Assets::global().get<Quellan::IntSO>("CurrentLevel");
+    EXPECT_EQ(level.Value(), c.level) << "the level number is kept";
+    EXPECT_FALSE(data.CanBuild(c.level));
+    ASSERT_NE(levelScene(w), nullptr);
+    EXPECT_NE(levelScene(w)->find("Track/EndPiece"), nullptr) << "a track stands";
+    EXPECT_FALSE(w.scenes().sceneByIndex(0)->find("LoadingScreen")->activeSelf()) << "and the loading screen is gone";
+    EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
+    int told = 0;
+    for (const auto& e : log.entries)
+      if (e.text.find("level " + std::to_string(c.level) + " of \"Levels\"") != std::string::npos &&
+          e.text.find("level " + std::to_string(*lowest) + " is built instead") != std::string::npos)
+        ++told;
+    EXPECT_EQ(told, 1) << "said once";
+  }
+}
+
+// The shared assets outlive the level scene, so the scene itself puts back what an attempt left
+// in them. A strength failure silences the fail channel: the next attempt must still be able to
+// fail. A plate sets the game multiplier: the next level's score must not start from it.
+TEST_F(ShippedContent, EachAttemptStartsWithAFailChannelThatFailsAndAMultiplierOfOne) {
+  LogCapture log;
+  World w;
+  boot(w);
+  frames(w, 5);
+  auto& strength = Assets::global().get<Quellan::FloatSO>("PlayerStrength");
+  auto& multiplier = Assets::global().get<Quellan::FloatSO>("GameMultiplier");
+  auto& fail = Assets::global().get<game::TriggerChannelSO>("Fail");
+  auto& generated = Assets::global().get<game::TriggerChannelSO>("LevelGenerated");
+  Raises fails, built;
+  fail.AddListener(bind<&Raises::Raise>(&fails));
+  generated.AddListener(bind<&Raises::Raise>(&built));
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    EXPECT_FALSE(fail.Silent());
+    strength.Value(0);  // a fight lost outright
+    EXPECT_EQ(fails.raises, attempt);
+    EXPECT_TRUE(fail.Silent()) << "the detector silenced it";
+    frames(w, 2);
+    ASSERT_TRUE(rebuiltAfter(w, "RestartLevel", built));
+  }
+  EXPECT_FALSE(fail.Silent());
+
+  for (const char* channel : {"NextLevel", "RestartLevel"}) {
+    SCOPED_TRACE(channel);
+    multiplier.Value(8.5f);  // the champion's plate
+    ASSERT_TRUE(rebuiltAfter(w, channel, built));
+    EXPECT_EQ(multiplier.Value(), 1);
+  }
+  fail.RemoveListener(bind<&Raises::Raise>(&fails));
+  generated.RemoveListener(bind<&Raises::Raise>(&built));
+  frames(w, 1);
+  EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
+}
+
 // Levels 1 and 2 are premade; from 3 on the track is random, drawn from the seeded generator. Each
 // level is reached as a player would reach it again: the level set, then the level scene reloaded.
 TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) {
@@ -194,21 +295,14 @@ TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) 
   frames(w, 5);
   auto& level = Assets::global().get<Quellan::IntSO>("CurrentLevel");
   auto& length = Assets::global().get<Quellan::FloatSO>("LevelLength");
-  auto& restart = Assets::global().get<game::TriggerChannelSO>("RestartLevel");
   auto& generated = Assets::global().get<game::TriggerChannelSO>("LevelGenerated");
-  struct Counter {
-    int raises = 0;
-    void Raise() { ++raises; }
-  } built;
-  generated.AddListener(bind<&Counter::Raise>(&built));
+  Raises built;
+  generated.AddListener(bind<&Raises::Raise>(&built));
 
   for (int n = 1; n <= 30; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     level.Value(n);
-    const int before = built.raises;
-    restart.Invoke();
-    for (int i = 0; i < 20 && built.raises == before; ++i) frames(w, 1);
-    ASSERT_EQ(built.raises, before + 1) << "the level was built once";
+    ASSERT_TRUE(rebuiltAfter(w, "RestartLevel", built)) << "the level was built once";
 
     SceneObject* track = levelScene(w)->find("Track");
     ASSERT_NE(track, nullptr);
@@ -221,7 +315,7 @@ TEST_F(ShippedContent, LevelsOneToThirtyBuildWithTheirEndPieceAndMultiplierRow) 
     EXPECT_FLOAT_EQ(length.Value(), end->transform().position().z) << "the published length is where the end piece stands";
     EXPECT_GT(length.Value(), 0);
   }
-  generated.RemoveListener(bind<&Counter::Raise>(&built));
+  generated.RemoveListener(bind<&Raises::Raise>(&built));
   frames(w, 1);
   EXPECT_THAT(errorsIn(log), ::testing::IsEmpty());
 }

@@ -326,7 +326,10 @@ TEST_F(Humanoid, ClipFilesCarryTheirLoopsAndEvents) {
   const std::vector<EventCase> cases = {
       {"anims/run.json", "Run", true, {{0.15f, "TriggerSound"}, {0.45f, "TriggerSound"}}},
       {"anims/player_punch.json", "PlayerPunch", false, {{0.25f, "EnemyHit"}}},
-      {"anims/finish_punch.json", "FinishPunch", false, {{0.72f, "InvokeFirst"}}},
+      {"anims/finish_punch.json",
+       "FinishPunch",
+       false,
+       {{0.1f, "InvokeSecond"}, {0.62f, "InvokeThird"}, {0.72f, "InvokeFirst"}, {0.72f, "InvokeFourth"}, {1.0f, "InvokeFifth"}}},
       {"anims/punch1.json", "Punch1", false, {}},
       {"anims/punch2.json", "Punch2", false, {}},
       {"anims/punch3.json", "Punch3", false, {}},
@@ -357,7 +360,13 @@ TEST_F(Humanoid, ClipFilesCarryTheirLoopsAndEvents) {
   // The operations the events call are the game's own.
   game::registerCoreTypes(TypeRegistry::global());
   game::registerPlayerTypes(TypeRegistry::global());
-  for (auto [type, op] : {std::pair{"StepManager", "TriggerSound"}, {"PlayerAnimController", "EnemyHit"}, {"ExtendedAnimationEvent", "InvokeFirst"}}) {
+  for (auto [type, op] : {std::pair{"StepManager", "TriggerSound"},
+                          {"PlayerAnimController", "EnemyHit"},
+                          {"ExtendedAnimationEvent", "InvokeFirst"},
+                          {"ExtendedAnimationEvent", "InvokeSecond"},
+                          {"ExtendedAnimationEvent", "InvokeThird"},
+                          {"ExtendedAnimationEvent", "InvokeFourth"},
+                          {"ExtendedAnimationEvent", "InvokeFifth"}}) {
     const TypeInfo* info = TypeRegistry::global().find(type);
     ASSERT_NE(info, nullptr) << type;
     EXPECT_NE(info->op(op), nullptr) << type << " offers no " << op;
@@ -388,14 +397,18 @@ TEST_F(Humanoid, EventsComeWhereThePoseShowsThem) {
   // Impacts: the punching glove is at its furthest at the event, to within a few centimetres.
   struct Impact {
     const char* file;
+    const char* event;
     const char* glove;
     Vec3 along;  // the direction the punch travels
   };
-  for (const Impact& c : {Impact{"anims/player_punch.json", "GloveR", {0, 0, 1}}, Impact{"anims/finish_punch.json", "GloveR", {0, 1, 0}}}) {
+  for (const Impact& c : {Impact{"anims/player_punch.json", "EnemyHit", "GloveR", {0, 0, 1}},
+                          Impact{"anims/finish_punch.json", "InvokeFirst", "GloveR", {0, 1, 0}}}) {
     SCOPED_TRACE(c.file);
     auto clip = clips::get(c.file);
-    ASSERT_EQ(clip->events().size(), 1u);
-    const float hit = clip->events()[0].time;
+    const auto& events = clip->events();
+    auto impact = std::find_if(events.begin(), events.end(), [&](const ClipEvent& e) { return e.operation == c.event; });
+    ASSERT_NE(impact, events.end());
+    const float hit = impact->time;
     float furthest = -1e9f;
     for (float t = 0; t <= clip->length; t += 1.0f / 60) furthest = std::max(furthest, glm::dot(p.at(*clip, t).bone(c.glove), c.along));
     EXPECT_GT(glm::dot(p.at(*clip, hit).bone(c.glove), c.along), furthest - 0.04f);

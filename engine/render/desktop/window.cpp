@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/input/touch_screen.h"
+#include "engine/platform/focus.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/world.h"
@@ -124,6 +125,9 @@ bool Window::pumpEvents(World& world) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           touch.cancelAll();
           if (flush_) flush_();
+          focus::report(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          focus::report(true);
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           refreshSize(&world);
         }

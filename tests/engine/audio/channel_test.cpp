@@ -112,6 +112,42 @@ TEST_F(AudioFixture, SoundsEndOnRealTimeAndPitch) {
   EXPECT_FALSE(looped.isPlaying());
 }
 
+// The game's pause holds what was sounding where it was, and only that: a sound started while
+// paused (a click on a settings screen) plays and ends on its own. Mute and pause are traced on
+// change only, and a new backend starts in the state the system is in.
+TEST_F(AudioFixture, PauseHoldsSoundingVoicesAndMuteOutlivesABackendSwitch) {
+  TraceCapture trace;
+  AudioChannel& hit = channel("Hit", "hit", 0);  // 0.32 s
+  hit.play();
+  t.frames(6);
+  trace.take();
+
+  audio.setPaused(true);
+  audio.setPaused(true);
+  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":6,"kind":"audio","muted":false,"paused":true})"));
+  AudioChannel& click = channel("Click", "click", 2);
+  click.play();
+  t.frames(60);
+  EXPECT_TRUE(hit.isPlaying()) << "held for a second of real time";
+  EXPECT_TRUE(silent.isHeld(hit.voice()));
+  EXPECT_NEAR(silent.position(hit.voice()), 0.1, 1e-4);
+  EXPECT_FALSE(click.isPlaying()) << "started during the pause, it ran its course";
+
+  audio.setPaused(false);
+  EXPECT_FALSE(silent.isHeld(hit.voice()));
+  t.frames(6);
+  EXPECT_NEAR(silent.position(hit.voice()), 0.2, 1e-4) << "resumed where it stood";
+
+  audio.setMuted(true);
+  EXPECT_TRUE(silent.muted());
+  audio.useSilent();
+  EXPECT_TRUE(audio.silent()->muted()) << "a new backend is muted too";
+  EXPECT_TRUE(audio.muted());
+  audio.setMuted(false);
+  EXPECT_FALSE(audio.silent()->muted());
+  trace.take();
+}
+
 TEST_F(AudioFixture, InactiveOrEmptyChannelsPlayNothing) {
   TraceCapture trace;
   AudioChannel& hit = channel("Hit", "hit", 0);

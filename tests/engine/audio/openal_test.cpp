@@ -85,6 +85,22 @@ std::string driveNullOutput() {
   alGetSourcef(src, AL_PITCH, &pitch);
   alGetSourcef(src, AL_GAIN, &gain);
   if (pitch != 0.0f || gain != 0.0f) return "out-of-range pitch or volume was not clamped";
+  // The game's pause holds the sound where it is and counts it as still playing; mute is the
+  // listener's gain, so the voice keeps its own volume.
+  ALint state = 0;
+  backend->setPaused(true);
+  alGetSourcei(src, AL_SOURCE_STATE, &state);
+  if (state != AL_PAUSED || !backend->isPlaying(1)) return "a pause did not hold the sound";
+  backend->setPaused(false);
+  alGetSourcei(src, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING) return "the sound did not resume";
+  ALfloat listener = -1;
+  backend->setMuted(true);
+  alGetListenerf(AL_GAIN, &listener);
+  if (listener != 0.0f) return "mute did not silence the listener";
+  backend->setMuted(false);
+  alGetListenerf(AL_GAIN, &listener);
+  if (listener != 1.0f) return "unmute did not restore the listener";
   backend->stop(1);
   if (backend->isPlaying(1)) return "still playing after stop";
   backend->release(1);

@@ -13,7 +13,10 @@ using ::testing::ElementsAre;
 
 struct HapticsTest : ::testing::Test {
   void SetUp() override { haptics::takeRecorded(); }
-  void TearDown() override { haptics::setRumble({}); }
+  void TearDown() override {
+    haptics::setRumble({});
+    haptics::setSuppressed(false);
+  }
 };
 
 TEST_F(HapticsTest, PulsesAreTracedRecordedAndForwarded) {
@@ -39,6 +42,27 @@ TEST_F(HapticsTest, PulsesAreTracedRecordedAndForwarded) {
   EXPECT_EQ(felt.size(), 3u);
   EXPECT_EQ(trace.take().size(), 1u);
   EXPECT_THAT(haptics::takeRecorded(), ElementsAre(HapticPulse::Medium));
+}
+
+// The vibration setting off: the game still asks (the trace says so), nothing is felt or recorded,
+// and switching it back on is felt from the next pulse.
+TEST_F(HapticsTest, SuppressedPulsesAreTracedButNeitherFeltNorRecorded) {
+  TraceCapture trace;
+  int felt = 0;
+  haptics::setRumble([&](HapticPulse) { ++felt; });
+  trace::setFrame(3);
+  haptics::setSuppressed(true);
+  EXPECT_TRUE(haptics::suppressed());
+  haptics::pulse(HapticPulse::Medium);
+  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":3,"kind":"haptic","pulse":"medium","suppressed":true})"));
+  EXPECT_EQ(felt, 0);
+  EXPECT_TRUE(haptics::takeRecorded().empty());
+
+  haptics::setSuppressed(false);
+  haptics::pulse(HapticPulse::Light);
+  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":3,"kind":"haptic","pulse":"light"})"));
+  EXPECT_EQ(felt, 1);
+  EXPECT_THAT(haptics::takeRecorded(), ElementsAre(HapticPulse::Light));
 }
 
 // A rumble may send a pulse of its own (a success that ends with a tap); it must not deadlock.

@@ -259,3 +259,37 @@ TEST(TweenWorlds, BeginningWithoutAWorldIsReported) {
   EXPECT_FALSE(stepped);
   EXPECT_THAT(errors.errors, ElementsAre("a tween was not begun: no world is running"));
 }
+
+// --- Glide ----------------------------------------------------------------------------------------
+
+// A new target replaces the glide under way: the old one is never called again, the new one sets
+// off from what was shown, and one value a frame comes out however many targets arrive.
+TEST_F(Tweens, GlideReplacesTheGlideUnderWay) {
+  Glide glide;
+  EXPECT_FALSE(glide.Shown().has_value());
+  glide.To(0, 10, 1, noteStep("a"), note("a done"));
+  world.frame(kDt);
+  EXPECT_EQ(glide.Shown(), 2.5f);
+  log.clear();
+  for (float target : {20.0f, 30.0f, 4.5f}) glide.To(*glide.Shown(), target, 1, noteStep("b"), note("b done"));
+  EXPECT_THAT(log, IsEmpty()) << "begun while the routine runs, stepped at the next pass";
+  world.frames(5, kDt);
+  EXPECT_THAT(log, ElementsAre("b=3.000000", "b=3.500000", "b=4.000000", "b=4.500000", "b=4.500000", "b done"));
+  EXPECT_FALSE(glide.Running());
+  EXPECT_EQ(glide.Shown(), 4.5f);
+}
+
+// A glide of no duration begun while idle ends inside To; a glide that goes takes its tween with it.
+TEST_F(Tweens, GlideEndsCleanlyWhenItFinishesAtOnceOrIsDestroyed) {
+  {
+    Glide glide;
+    glide.To(3, 7, 0, noteStep("at once"), note("at once done"));
+    EXPECT_THAT(log, ElementsAre("at once=7.000000", "at once done"));
+    EXPECT_FALSE(glide.Running()) << "finished before its identifier was known";
+    glide.To(7, 8, 1, noteStep("gone"), note("gone done"));
+    EXPECT_TRUE(glide.Running());
+  }
+  log.clear();
+  world.frames(8, kDt);
+  EXPECT_THAT(log, IsEmpty());
+}

@@ -27,6 +27,7 @@
 #include "engine/ui/ui.h"
 #include "engine/vcam/vcam.h"
 #include "game/legacy/register.h"
+#include "game/ui/settings_panel.h"
 #include "support/captures.h"
 #include "support/temp_content.h"
 #include "support/test_world.h"
@@ -42,6 +43,8 @@ inline void registerTypes() {
   engine::registerUiTypes(r);
   engine::registerRenderTypes(r);
   game::legacy::registerLegacyTypes(r);
+  // The scene's settings screen is the one both loops share.
+  game::registerSettingsPanelTypes(r);
 }
 
 using engine::testing::LogCapture;

@@ -73,6 +73,27 @@ TEST_F(Runner, NothingMovesBeforeTheFirstPressWhichSetsRunningOnce) {
   EXPECT_GT(position().z, start.z);
 }
 
+// A press on a button (the settings gear) belongs to the button: the run starts from the next press
+// that lands anywhere else.
+TEST_F(Runner, APressOnAButtonDoesNotSetOffTheRun) {
+  engine::SceneObject& canvas = t.make("Gear Canvas");
+  canvas.addComponent<engine::ui::Canvas>();
+  engine::SceneObject& gear = t.make("Gear", &canvas.transform());
+  auto& r = gear.addComponent<engine::ui::UiRect>();
+  r.anchorMin = r.anchorMax = r.pivot = {1, 1};
+  r.size = {80, 80};
+  gear.addComponent<engine::ui::Button>();
+  const Vec3 start = position();
+
+  tap(500, 920);
+  for (int i = 0; i < 10; ++i) t.physicsStep();
+  EXPECT_FALSE(player().firstTouch);
+  EXPECT_EQ(position(), start);
+  tap(270, 300);
+  t.physicsStep();
+  EXPECT_TRUE(player().firstTouch);
+}
+
 TEST_F(Runner, TheForwardSpeedRampsToFullInHalfASecondRaisedBeforeItIsUsed) {
   tap();
   t.physicsStep();

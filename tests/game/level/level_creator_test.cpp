@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,6 +193,7 @@ TEST_F(LevelCreatorTest, TheLevelIsAnnouncedOnceItStandsWithItsLength) {
   EXPECT_THAT(log.lines, IsEmpty());
 }
 
+// Only when the data builds no level at all; otherwise the lowest level it builds stands in (below).
 TEST_F(LevelCreatorTest, WithoutAnythingToBuildNothingIsBuiltOrAnnouncedAndTheReasonIsLogged) {
   struct Case {
     const char* what;
@@ -201,7 +203,6 @@ TEST_F(LevelCreatorTest, WithoutAnythingToBuildNothingIsBuiltOrAnnouncedAndTheRe
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"no piece allowed at the level", 30, 5, "level 1 has no premade track and no set piece allowed"},
       {"a piece of no length", 0, 1, "has a ZScale of 0"},
       {"a piece of negative length", -5, 1, "has a ZScale of -5"},
       {"a piece whose length is not a number", nan, 1, "has a ZScale of nan"},
@@ -254,8 +255,83 @@ TEST_F(LevelCreatorTest, LevelDataWithoutTemplatesIsReportedNotFollowed) {
   EXPECT_THAT(log.lines, ElementsAre(HasSubstr("set piece \"Bare\" of \"LevelData\" has no template"),
                                      HasSubstr("set piece 2 of \"LevelData\" has no template")));
   log.lines.clear();
-  EXPECT_THAT(names(build(3)), IsEmpty());
-  EXPECT_THAT(log.lines, ElementsAre(HasSubstr("the premade level 3 of \"LevelData\" has no template")));
+  EXPECT_THAT(names(build(3)), ElementsAre("A", "A", "A", "A", "End")) << "level 1's track stands in";
+  EXPECT_THAT(log.lines, Contains(HasSubstr("level 3 of \"LevelData\" has a premade track without a template; level 1 is built instead")));
+}
+
+// A level the data cannot build (a save at level 0, a level wrapped negative, one below every
+// piece) gets the lowest level the data builds, length and enemy plan included, said once per
+// build; the level number itself stays as it is.
+TEST_F(LevelCreatorTest, ALevelTheDataCannotBuildGetsTheLowestLevelItCan) {
+  piece("Late", "c", 10, 4, -1);
+  files.write("templates/c.json", R"({"name": "C"})");
+  files.write("templates/p6.json", R"({"name": "P6"})");
+  files.write("assets/LevelData.json", R"({"type": "LevelsDataSO",
+    "PremadeLevels": [{"Level": 6, "LevelTemplate": {"template": "p6"}, "ZEnd": 20}], "SetPieces": [{"asset": "Late"}]})");
+  fvar("MinLength").Value(20);
+  fvar("LengthStep").Value(10);
+  struct Case {
+    int asked;
+    std::vector<std::string> track;
+  };
+  const Case cases[] = {
+      {0, {"C", "C", "C", "C", "C", "End"}},  // level 4: 20 + 10 * 3 = 50 long
+      {-5, {"C", "C", "C", "C", "C", "End"}},
+      {std::numeric_limits<int>::min(), {"C", "C", "C", "C", "C", "End"}},
+      {3, {"C", "C", "C", "C", "C", "End"}},
+      {4, {"C", "C", "C", "C", "C", "End"}},
+      {6, {"P6", "End"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.asked));
+    log.lines.clear();
+    Counter generated;
+    channel("LevelGenerated").AddListener(engine::bind<&Counter::Heard>(&generated));
+    EXPECT_EQ(names(build(c.asked)), c.track);
+    channel("LevelGenerated").RemoveListener(engine::bind<&Counter::Heard>(&generated));
+    EXPECT_EQ(generated.raised, 1);
+    EXPECT_EQ(var("Level").Value(), c.asked) << "the level number is kept";
+    if (c.asked < 4) {
+      EXPECT_THAT(log.lines, ElementsAre(HasSubstr("level " + std::to_string(c.asked) +
+                                                   " of \"LevelData\" has no premade track and no set piece allowed at it; level 4 is built instead")));
+    } else {
+      EXPECT_THAT(log.lines, IsEmpty());
+    }
+  }
+}
+
+TEST_F(LevelCreatorTest, TheLowestBuildableLevelSkipsWhatCannotBeBuilt) {
+  piece("Late", "c", 10, 4, -1);
+  piece("Never", "c", 10, 9, 3);  // ends before it begins
+  piece("Flat", "c", 0, 1, -1);
+  files.write("templates/c.json", R"({"name": "C"})");
+  files.write("assets/Bare.json", R"({"type": "SetPieceSO", "ZScale": 10, "MinLevel": 1, "MaxLevel": -1})");
+  files.write("templates/p2.json", R"({"name": "P2"})");
+  struct Case {
+    const char* what;
+    const char* data;
+    std::optional<int> lowest;
+  };
+  const Case cases[] = {
+      {"no level data", R"({"type": "LevelsDataSO"})", std::nullopt},
+      {"only pieces that cannot be laid or are never allowed",
+       R"({"type": "LevelsDataSO", "SetPieces": [{"asset": "Never"}, {"asset": "Flat"}, {"asset": "Bare"}, null]})", std::nullopt},
+      {"a piece from level 4", R"({"type": "LevelsDataSO", "SetPieces": [{"asset": "Never"}, {"asset": "Late"}]})", 4},
+      {"a premade level below the pieces",
+       R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 2, "LevelTemplate": {"template": "p2"}}], "SetPieces": [{"asset": "Late"}]})", 2},
+      {"premade tracks without a template in the way",
+       R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 4, "LevelTemplate": null}, {"Level": 5, "LevelTemplate": null},
+           {"Level": 2, "LevelTemplate": null}], "SetPieces": [{"asset": "Late"}]})", 6},
+      {"a premade track hidden by an earlier broken one",
+       R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 2, "LevelTemplate": null}, {"Level": 2, "LevelTemplate": {"template": "p2"}}]})",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.write("assets/Probe.json", c.data);
+    engine::Assets::global().reset();
+    EXPECT_EQ(engine::Assets::global().get<LevelsDataSO>("Probe").LowestBuildableLevel(), c.lowest);
+  }
 }
 
 TEST_F(LevelCreatorTest, ALengthOfNothingPutsTheEndPieceAtTheStart) {

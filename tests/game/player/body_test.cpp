@@ -188,6 +188,27 @@ TEST_F(Body, StoppedGlideHandsOverItsWeight) {
   EXPECT_NEAR(p.shape().weak, 20, 1e-3);
 }
 
+// The scale likewise: a new strength mid-glide heads for the new target from the scale shown,
+// with no older glide pulling it back toward the old one.
+TEST_F(Body, NewStrengthTakesTheScaleOnFromWhereItIs) {
+  Character p = player();
+  strength.Value(0);  // from 1 toward 1 is no glide; go up first
+  settle();
+  strength.Value(100);
+  t.frames(15);
+  const float midway = p.scale();
+  ASSERT_GT(midway, 1.2f);
+  ASSERT_LT(midway, 1.8f);
+  strength.Value(0);
+  float previous = midway;
+  for (int i = 0; i < 40; ++i) {
+    t.frame();
+    EXPECT_LE(p.scale(), previous) << "frame " << i << ": only down toward the new target";
+    previous = p.scale();
+  }
+  EXPECT_NEAR(p.scale(), 1, 1e-4);
+}
+
 TEST_F(Body, RunStartShapesWithoutAWrite) {
   strength.Value(90);
   Character p = player();

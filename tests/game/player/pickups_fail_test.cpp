@@ -82,20 +82,28 @@ class PlayerFate : public player_test::PlayerFixture {
 
 // --- Pickups ------------------------------------------------------------------------------------
 
+// Every write of the glide moves the strength the pickup's way: a step of no change would be
+// heard as a loss (a stumble, a drain of the force) on a gate that gives strength.
 TEST_F(PlayerFate, PickupGlidesTheStrengthOverHalfASecond) {
-  ChangeLog log;
-  strength.OnChange.subscribe(bind<&ChangeLog::Heard>(&log));
-  pickup(10).DoAction();
-  bool sawBetween = false;
-  for (int i = 0; i < 40; ++i) {
-    t.frame();
-    sawBetween |= strength.Value() > 20.5f && strength.Value() < 29.5f;
+  for (float change : {10.0f, -10.0f}) {
+    SCOPED_TRACE(change);
+    strength.Value(20);
+    ChangeLog log;
+    strength.OnChange.subscribe(bind<&ChangeLog::Heard>(&log));
+    pickup(change).DoAction();
+    bool sawBetween = false;
+    for (int i = 0; i < 40; ++i) {
+      t.frame();
+      const float moved = (strength.Value() - 20) * (change > 0 ? 1 : -1);
+      sawBetween |= moved > 0.5f && moved < 9.5f;
+    }
+    strength.OnChange.unsubscribe(bind<&ChangeLog::Heard>(&log));
+    EXPECT_TRUE(sawBetween) << "the strength glides through intermediate values";
+    EXPECT_FLOAT_EQ(strength.Value(), 20 + change);
+    EXPECT_GT(log.changes.size(), 20u);
+    for (float c : log.changes) EXPECT_GT(c * change, 0.0f) << "a step of " << c;
+    EXPECT_NEAR(log.sum(), change, 1e-4);
   }
-  EXPECT_TRUE(sawBetween) << "the strength glides through intermediate values";
-  EXPECT_FLOAT_EQ(strength.Value(), 30);
-  EXPECT_GT(log.changes.size(), 20u);
-  for (float c : log.changes) EXPECT_GE(c, 0.0f);
-  EXPECT_NEAR(log.sum(), 10, 1e-4);
 }
 
 // Each step adds what the glide moved, so overlapping glides and a fight won during one add up

@@ -255,14 +255,14 @@ class EnemyLabel : public Notices {
   }
 };
 
-// The label reads the strength the enemy's set-strength step fixed, in the general format, fades
+// The label reads the strength the enemy's set-strength step fixed, in whole numbers, fades
 // in over half a second, and fades out as long on defeat, staying active at alpha 0.
 TEST_F(EnemyLabel, ShowsTheStrengthAndFadesInAndOut) {
   struct Case {
     float fight;
     const char* text;
   };
-  const Case cases[] = {{70, "70"}, {12.5f, "12.5"}, {3.25f, "3.25"}};
+  const Case cases[] = {{70, "70"}, {161.50008f, "162"}, {3.25f, "3"}, {319.00006f, "319"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SceneObject& root = spawnEnemy();

@@ -2,6 +2,7 @@
 // Shared set-up of the game UI tests: every type a UI fixture names is registered, shared assets
 // are made in code under their names, fixtures are small templates built from JSON, and text
 // writes are read back from the trace as the program would write them.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,17 +69,28 @@ class UiFixture : public ::testing::Test {
     return engine::Template("fixture", engine::Json::parse(json)).instantiate(nullptr);
   }
 
-  // The texts written to the object at `path` since the last call, from the trace.
-  std::vector<std::string> textsAt(const std::string& path) {
+  struct TextWrite {
+    int64_t frame;
+    std::string text;
+  };
+  // The texts written to the object at `path` since the last call, from the trace, with the
+  // frame of each write.
+  std::vector<TextWrite> textWritesAt(const std::string& path) {
     for (std::string& line : trace_.take()) lines_.push_back(std::move(line));
-    std::vector<std::string> texts;
+    std::vector<TextWrite> writes;
     std::vector<std::string> rest;
     for (std::string& line : lines_) {
       const auto j = nlohmann::json::parse(line);
-      if (j.value("kind", "") == "text" && j.value("path", "") == path) texts.push_back(j["text"].get<std::string>());
+      if (j.value("kind", "") == "text" && j.value("path", "") == path)
+        writes.push_back({j.value("frame", int64_t{-1}), j["text"].get<std::string>()});
       else rest.push_back(std::move(line));
     }
     lines_.swap(rest);
+    return writes;
+  }
+  std::vector<std::string> textsAt(const std::string& path) {
+    std::vector<std::string> texts;
+    for (TextWrite& w : textWritesAt(path)) texts.push_back(std::move(w.text));
     return texts;
   }
 

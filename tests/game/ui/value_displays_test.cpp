@@ -171,21 +171,40 @@ TEST_F(ValueDisplays, StrengthTextGlidesToEveryNewValueOverASecond) {
   expectCountsUp(all, 10, 15);
 }
 
-// A newer glide does not stop an older one; while both run, the older one's write is the last
-// of each frame.
-TEST_F(ValueDisplays, OverlappingStrengthGlidesBothRunToTheirEnds) {
+// A change while a glide runs replaces it: the label goes on from the number it shows toward the
+// newest value, never back toward an older target, and is written once a frame at most, even
+// when the strength is written many times within one frame.
+TEST_F(ValueDisplays, NewStrengthReplacesTheGlideUnderWay) {
   SceneObject& o = spawn(R"({"name": "Strength", "components": [{"type": "Text"},
     {"type": "StrengthTextUpdater", "_text": {"component": "Strength:Text"}, "_strength": {"asset": "Strength"}}]})");
   t.frame();
   until(1.2);
+  textsAt("Strength");
   resetOrigin();
   strength.Value(20);
   until(0.5);
-  strength.Value(40);
-  until(0.9);
-  EXPECT_LE(std::stoi(o.getComponent<ui::Text>()->text()), 20) << "the first glide still writes last";
-  until(1.6);
-  EXPECT_EQ(o.getComponent<ui::Text>()->text(), "40");
+  const int halfway = std::stoi(o.getComponent<ui::Text>()->text());
+  EXPECT_GT(halfway, 10);
+  EXPECT_LT(halfway, 20);
+  textsAt("Strength");
+  // A burst within one frame, ending lower than it started.
+  for (float v : {40.f, 60.f, 80.f, 100.f, 30.f}) strength.Value(v);
+  until(1.0);
+  std::vector<TextWrite> writes = textWritesAt("Strength");
+  until(1.55);
+  EXPECT_EQ(o.getComponent<ui::Text>()->text(), "30") << "a second after the last change";
+  for (TextWrite& w : textWritesAt("Strength")) writes.push_back(std::move(w));
+
+  ASSERT_FALSE(writes.empty());
+  int previous = halfway;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(writes[i].text);
+    if (i > 0) EXPECT_GT(writes[i].frame, writes[i - 1].frame) << "one write per frame";
+    const int n = std::stoi(writes[i].text);
+    EXPECT_GE(n, previous) << "on from the number shown, never back";
+    EXPECT_LE(n, 30) << "no older, higher target writes any more";
+    previous = n;
+  }
 }
 
 // --- BuildUpToVal and TotalPoints ---------------------------------------------------------------
