@@ -149,17 +149,20 @@ async function firstFrame(browser, url) {
   const built = [];
   const downloaded = [];
   const started = [];
+  const compiled = [];
   for (let i = 0; i < 6; i++) {
     const context = await browser.newContext(benchScreen);
     try {
       const game = await openWithHooks(context, url, { seed: '1' }, 'first frame');
       // Where the time went: the last download's end, the program's first trace line (its main
-      // running, content mounted), the level built, the frame after it.
+      // running, content mounted), the level built, the frame after it; and the page's own mark
+      // for the wasm compiled, where it sets one.
       const t = await game.waitInPage(() => {
         const b = window.__bdBench;
         if (b.interactiveAt < 0) return false;
         const ends = performance.getEntriesByType('resource').map((r) => r.responseEnd);
-        return [Math.max(0, ...ends), b.firstLineAt, b.builtAt, b.interactiveAt];
+        const mark = (name) => (performance.getEntriesByName(name)[0] || { startTime: -1 }).startTime;
+        return [Math.max(0, ...ends), b.firstLineAt, b.builtAt, b.interactiveAt, mark('brawn-wasm-compiled')];
       }, undefined, 'the first interactive frame', 120_000);
       // The first launch pays Chromium's own first-page costs, kept out as the native row's warm-up.
       if (i > 0) {
@@ -167,13 +170,14 @@ async function firstFrame(browser, url) {
         started.push(t[1]);
         built.push(t[2]);
         times.push(t[3]);
+        compiled.push(t[4]);
       }
     } finally {
       await context.close();
     }
   }
   return {
-    median_ms: median(times), downloaded_ms: median(downloaded), started_ms: median(started), built_ms: median(built), runs_ms: times,
+    median_ms: median(times), downloaded_ms: median(downloaded), compiled_ms: median(compiled), started_ms: median(started), built_ms: median(built), runs_ms: times,
   };
 }
 

@@ -79,10 +79,16 @@ for (const input of inputs) describe(`the strength runner ${input.name}`, { time
     assertPicture(await pictureStats(game.page, png), 'the start screen');
   });
 
-  test('a tap starts the run and a drag steers the runner', async () => {
+  test('a tap starts the run and the sound, and a drag steers the runner', async () => {
     const { width: w, height: h } = input.screen.viewport;
+    // The browser holds sound back until a person's gesture; the first tap must wake it.
+    const sound = () => game.page.evaluate(() => window.brawnAudioStates());
+    const before = await sound();
+    assert.ok(before.length > 0 && !before.includes('running'), `sound before any touch: ${before}`);
     await game.tap(w / 2, h * 0.7);
     await game.waitForTrace(isRaise('RunStart'), 'the run started by a tap', START);
+    await game.waitInPage(() => window.brawnAudioStates().every((s) => s === 'running'), undefined,
+      'sound starting with the first tap', START);
 
     // The runner follows the finger's sideways travel: right one way, then back past the start
     // the other way. Which screen side is +x is the camera's business, so only the signs are read.
