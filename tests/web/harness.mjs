@@ -36,8 +36,9 @@ const types = {
 
 // Serves `root` on 127.0.0.1 at a port the kernel picks, so a test never meets a developer's
 // `./play --web` on 8080. `fail` maps a file name to the status to answer it with, which is how a
-// test stands in for a download that breaks.
-export async function startServer({ root = pageRoot, fail = {} } = {}) {
+// test stands in for a download that breaks; `slow` maps a file name to the milliseconds its
+// download is spread over, as on a slow connection.
+export async function startServer({ root = pageRoot, fail = {}, slow = {} } = {}) {
   const base = fs.realpathSync(root);
   const server = http.createServer((req, res) => {
     let name;
@@ -69,6 +70,7 @@ export async function startServer({ root = pageRoot, fail = {} } = {}) {
         'Cache-Control': 'no-store',
       });
       if (req.method === 'HEAD') res.end();
+      else if (slow[path.basename(file)]) trickle(file, res, slow[path.basename(file)]);
       else fs.createReadStream(file).pipe(res);
     });
   });
@@ -82,6 +84,25 @@ export async function startServer({ root = pageRoot, fail = {} } = {}) {
       server.close(() => resolve());
     }),
   };
+}
+
+// The file in twenty pieces, evenly spread over `ms`.
+function trickle(file, res, ms) {
+  const bytes = fs.readFileSync(file);
+  const piece = Math.ceil(bytes.length / 20);
+  let at = 0;
+  const timer = setInterval(() => {
+    if (res.destroyed) {
+      clearInterval(timer);
+      return;
+    }
+    res.write(bytes.subarray(at, at + piece));
+    at += piece;
+    if (at >= bytes.length) {
+      clearInterval(timer);
+      res.end();
+    }
+  }, ms / 20);
 }
 
 // Headless Debian Chromium, WebGL 2 through ANGLE on SwiftShader (the machine has no GPU).

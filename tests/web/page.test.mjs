@@ -12,7 +12,7 @@ import {
 const START = 90_000;
 const LEVEL = 240_000;
 
-const isVar = (name, value) => (e) => e.kind === 'var' && e.name === name && (value === undefined || e.value === value);
+const isVar = (name) => (e) => e.kind === 'var' && e.name === name;
 const isRaise = (name) => (e) => e.kind === 'raise' && e.name === name;
 const isText = (path, text) => (e) => e.kind === 'text' && e.path === path && e.text === text;
 
@@ -254,6 +254,26 @@ describe('the glove runner', { timeout: LEVEL + START }, () => {
       await context.close();
     }
   });
+});
+
+test('the download shows its progress, then the game starts', { timeout: 2 * START }, async () => {
+  const slow = await startServer({ slow: { 'brawn-dash.data': 6000, 'brawn-dash.wasm': 6000 } });
+  const context = await browser.newContext(phone);
+  try {
+    const game = await GamePage.open(context, slow.url, { seed: '1' }, 'a slow download');
+    await game.waitInPage(() => {
+      const fill = document.querySelector('#fill');
+      const text = (document.querySelector('#progress') || {}).textContent || '';
+      const share = fill ? fill.getBoundingClientRect().width / fill.parentElement.getBoundingClientRect().width : 0;
+      return document.body.dataset.state === 'loading' && /\d+ ?%/.test(text) && share > 0.05 && share < 0.95;
+    }, undefined, 'a progress bar part-way through the download', START);
+    await game.screenshot('web-loading.png');
+    await game.waitForState('running', START);
+    await game.waitForTrace(isRaise('LevelGenerated'), 'the first level built after the slow download', START);
+  } finally {
+    await context.close();
+    await slow.close();
+  }
 });
 
 describe('a page that cannot start says so in words', { timeout: 4 * START }, () => {
