@@ -81,8 +81,8 @@ function levelFrames(command, args) {
   return { built, won };
 }
 
-// Native and wasm runs interleaved, five of each, so a drift in the shared machine's speed falls
-// on both. Start-up (process, wasm compilation, content) is taken off as the native row does: the
+// Native and wasm runs interleaved, nine of each, so a drift in the shared machine's speed falls
+// on both; the level's play is short beside the wasm's start-up, so the medians need the runs. Start-up (process, wasm compilation, content) is taken off as the native row does: the
 // whole run less a run stopped at the frame that built the level.
 function simulation() {
   if (!fs.existsSync(nodeBuild)) return { error: `no node build at ${nodeBuild} (scripts/web.sh build-node)` };
@@ -96,7 +96,7 @@ function simulation() {
     res[name] = { ...levelFrames(b.command, b.args), whole: [], start: [] };
     run(b.command, b.args); // the files into the page cache, and node's own start warmed
   }
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 9; i++) {
     for (const [name, b] of Object.entries(builds)) {
       res[name].whole.push(run(b.command, b.args));
       res[name].start.push(run(b.command, b.args, res[name].built));
