@@ -120,7 +120,11 @@ Options parseOptions(int argc, char** argv) {
     else if (opt == "--seconds") o.seconds = decimal(opt, value());
     else if (opt == "--levels") o.levels = number<int>(opt, value(), 1);
     else if (opt == "--seed") o.seed = number<unsigned>(opt, value(), 0);
-    else if (opt == "--prefs") o.prefs = value();
+    else if (opt == "--prefs") {
+      o.prefs = value();
+      // Empty must not quietly mean the default file: that is the player's real progress.
+      if (o.prefs.empty()) throw UsageError("--prefs: the path is empty");
+    }
     else if (opt == "--input") o.input = value();
     else if (opt == "--trace") o.trace = value();
     else if (opt == "--dump") o.dump = frameFile(opt, value());

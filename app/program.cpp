@@ -84,7 +84,6 @@ class Run {
     if (!options_.trace.empty()) engine::trace::openFile(options_.trace);
     seed_ = options_.seed ? *options_.seed : static_cast<uint32_t>(std::time(nullptr));
     engine::random::seed(seed_);
-    engine::prefs().open(options_.prefs.empty() ? engine::defaultPrefsPath() : std::filesystem::path(options_.prefs));
     engine::content::setRoot(findContent());
     registerAllTypes(engine::TypeRegistry::global());
 
@@ -96,6 +95,7 @@ class Run {
       engine::trace::close();
       return status;
     }
+    engine::prefs().open(options_.prefs.empty() ? engine::defaultPrefsPath() : std::filesystem::path(options_.prefs));
     world_ = std::make_unique<engine::World>();
     engine::World& world = *world_;
 

@@ -63,8 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary) << bytes;
 
   // What a careful reader makes of the bytes, to hold the store to.
-  const json expected = json::parse(bytes, nullptr, false);
-  const bool usable = !expected.is_discarded() && expected.is_object();
+  // Nesting deeper than the store takes counts as damage too.
+  bool tooDeep = false;
+  const json expected = json::parse(
+      bytes,
+      [&](int depth, json::parse_event_t, json&) {
+        tooDeep = tooDeep || depth > engine::Preferences::kMaxDepth;
+        return true;
+      },
+      false);
+  const bool usable = !tooDeep && !expected.is_discarded() && expected.is_object();
 
   g_logLines = 0;
   engine::Preferences store;

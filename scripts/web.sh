@@ -45,7 +45,7 @@ bullet() {
 # One build folder for both links: they share every object file.
 configure() {
   emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DBD_PLATFORM=web \
-    -DBD_TESTS=OFF -DBD_BENCH=OFF -DBD_WEB_BULLET="$root/build/web-bullet" >/dev/null
+    -DBD_TESTS=OFF -DBD_BENCH=OFF -DBD_WEB_BULLET="$root/build/web-bullet" >/dev/null 2> >(grep -v '^configure: ' >&2)
 }
 
 build_page() {

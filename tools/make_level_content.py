@@ -188,7 +188,6 @@ def tuning():
         out("assets/tuning/%s.json" % k, {"type": "IntSO", "_value": v})
     out("assets/tuning/PlayerLayer.json", {"type": "LayerMaskSO", "_value": [L["Player"]]})
     out("assets/tuning/ChampLayer.json", {"type": "LayerMaskSO", "_value": [L["Champ"]]})
-    out("assets/tuning/PlateLayer.json", {"type": "LayerMaskSO", "_value": [L["Plate"]]})
 
 
 TRACK_COLOURS = {"TrackPink": "#ff9ec0", "TrackYellow": "#ffd766", "TrackMint": "#7fdcb4", "TrackBlue": "#93adff",
@@ -315,8 +314,10 @@ def floor(name, x, z0, z1, width, mat, edges=True):
         {"type": "BoxCollider", "size": r3([width, 0.6, length])}], children=children)
 
 
-def text(s, size, colour="#ffffff", outline="#2b2160", width=6, shadow=False, align=None, fmt=None):
+def text(s, size, colour="#ffffff", outline="#2b2160", width=6, shadow=False, align=None, fmt=None, fit=False):
     t = {"type": "Text", "text": s, "fontSize": size, "color": colour}
+    if fit:
+        t["fitWidth"] = True
     if outline:
         t["outline"] = outline
         # The glyphs' distance field reaches about a tenth of the font size past each edge; a wider
@@ -342,6 +343,34 @@ def centred(pos, size, anchor=(0.5, 0.5)):
 
 def stretch():
     return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
+
+
+# The screens' canvases are drawn up for a 1080x1920 portrait screen and scale it to the window,
+# keeping all of it in view, so a size or offset takes the same share of every screen. Their
+# layouts below are written in points of the default 540x960 window, two reference pixels each;
+# on_reference() turns them into reference pixels.
+REFERENCE = [1080, 1920]
+POINT = 2
+
+
+def screen_canvas(sort_order):
+    return {"type": "Canvas", "referenceResolution": REFERENCE, "screenMatch": "Expand", "sortOrder": sort_order}
+
+
+def on_reference(n, inside=False):
+    for c in n.get("components", []):
+        if c["type"] == "Canvas" and "referenceResolution" in c:
+            inside = True
+    if inside:
+        for c in n.get("components", []):
+            fields = {"UiRect": ("position", "size"), "Text": ("fontSize", "outlineWidth", "shadowOffset"),
+                      "Image": ("cornerRadius",)}.get(c["type"], ())
+            for f in fields:
+                if f in c:
+                    c[f] = [round(v * POINT, 4) for v in c[f]] if isinstance(c[f], list) else round(c[f] * POINT, 4)
+    for child in n.get("children", []):
+        on_reference(child, inside)
+    return n
 
 
 # ------------------------------------------------------------------------------------------------
@@ -600,8 +629,6 @@ def player_node():
 def champion_node(prefix):
     bones, paths = skeleton(prefix + "/Champion", ragdoll_layer="Champ")
     bones[0].setdefault("components", []).append({"type": "BlobShadow", "radius": 0.6, "opacity": 0.35, "groundHeight": 0.0})
-    # Each time the flying body comes down hips first on a plate it thuds; resting there stays quiet.
-    bones[0]["components"].append({"type": "HitRegister", "_observedLayers": asset("PlateLayer"), "OnTrigger": [call(asset("ThudSound"), "Play")]})
     me = prefix + "/Champion"
     return node("Champion", pos=[0, 0, 17.1], rot=[0, 180, 0], scale=1.35, comps=[
         {"type": "Animator", "controller": asset("ChampAnimator")},
@@ -646,7 +673,10 @@ PLATE_STEP = 0.5
 def plate_template(end):
     h = 0.5
     comps = [{"type": "Multiplier", "_text": comp("Plate/Label/Value:Text"), "_champLayer": asset("ChampLayer"),
-              "_endGameTrigger": asset("EndOfGame"), "_gameMultiplier": asset("GameMultiplier")}]
+              "_endGameTrigger": asset("EndOfGame"), "_gameMultiplier": asset("GameMultiplier")},
+             # A plate thuds at each new touch of the flying champion, whichever part of it lands first;
+             # lying on it stays quiet.
+             {"type": "HitRegister", "_observedLayers": asset("ChampLayer"), "OnTrigger": [call(asset("ThudSound"), "Play")]}]
     children = [node("Top", pos=[0, -h / 2, 0], comps=[mr(box([7.5, h, PLATE_SIZE - 0.3]), "PlateEnd" if end else "Plate")]),
                 node("Rim", pos=[0, -h / 2 - 0.02, 0], comps=[mr(box([7.8, h - 0.1, PLATE_SIZE]), "PlateRim")]),
                 node("Label", pos=[0, 0.6, 0], comps=[{"type": "Canvas", "mode": "WorldSpace", "size": [260, 110], "worldScale": 0.015}],
@@ -924,10 +954,10 @@ def templates():
 # Scenes.
 
 def boot_scene():
-    loading = node("LoadingScreen", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 100}], children=[
+    loading = node("LoadingScreen", comps=[screen_canvas(100)], children=[
         node("Backdrop", comps=[stretch(), {"type": "Image", "color": "#8fd0ff"}]),
         node("Band", comps=[centred([0, 60], [2000, 330]), {"type": "Image", "color": "#ffffff30"}]),
-        node("Title", comps=[centred([0, 110], [520, 130]), text("BRAWN DASH", 72, "#ffffff", "#2b2160", 8)]),
+        node("Title", comps=[centred([0, 110], [460, 130]), text("BRAWN DASH", 72, "#ffffff", "#2b2160", 8, fit=True)]),
         node("Tagline", comps=[centred([0, 20], [520, 50]), text("run  \u2022  grow  \u2022  punch", 30, "#2b2160", None, shadow=False)]),
         node("Loading", comps=[centred([0, -260], [520, 60]), text("Loading\u2026", 36, "#2b2160", None, shadow=False)]),
     ])
@@ -948,7 +978,7 @@ def boot_scene():
                                    "_restartLevel": asset("RestartLevel"), "_nextLevel": asset("NextLevel"),
                                    "_loadingScreen": objref("LoadingScreen")}]),
         sound,
-        loading,
+        on_reference(loading),
     ]}
     out("scenes/boot.json", doc)
 
@@ -1044,12 +1074,14 @@ def level_scene():
         {"type": "ChannelListener", "_listened": asset("Fail"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Medium")]},
         {"type": "ChannelListener", "_listened": asset("EndOfGame"), "OnTrigger": [call(comp("Haptics:HapticFeedback"), "Success")]},
     ]))
-    objects += ui()
+    objects += [on_reference(o) for o in ui()]
+    # The settings are laid out in reference pixels already.
+    objects.append(settings_ui())
     out("scenes/level.json", {"objects": objects})
 
 
 def ui():
-    hud = node("HUD", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 1},
+    hud = node("HUD", comps=[screen_canvas(1),
                              {"type": "CoinUpdater", "_coin": asset("Coins"),
                               "_floaters": [comp("HUD/Floaters/Floater%d:Floater" % i) for i in range(4)]}], children=[
         node("Level", comps=[rect([0, 1], [0, 1], [0, 1], [28, -26], [260, 64]),
@@ -1074,7 +1106,7 @@ def ui():
                                           "_group": comp("HUD/Floaters/Floater%d:UiGroup" % i), "_setTrigger": asset("LevelGenerated")}])
             for i in range(4)]),
     ])
-    start = node("StartScreen", comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 5}], children=[
+    start = node("StartScreen", comps=[screen_canvas(5)], children=[
         # The whole screen is the button: the first tap anywhere starts the run.
         node("Tap", comps=[stretch(), {"type": "Image", "color": "#00000000"}, {"type": "Button", "onClick": [
             call(asset("RunStart"), "Invoke"),
@@ -1082,27 +1114,28 @@ def ui():
             call(comp("Player/Model:Animator"), "SetTrigger", "Start"),
             call(objref("StartScreen"), "SetActive", False),
             call(objref("Settings/Gear"), "SetActive", False)]}]),
-        node("Title", comps=[centred([0, 230], [520, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7)]),
-        node("Hint", comps=[centred([0, -270], [520, 50]), text("drag to steer", 36, "#ffffff", "#2b2160", 5)]),
-        node("Arrows", comps=[centred([0, -330], [520, 60]), text("\u2190   \u2192", 56, "#ffffff", "#2b2160", 5)]),
-        node("Tip", comps=[centred([0, -400], [520, 44]), text("beat the weaker ones, dodge the rest", 26, "#ffffff", "#2b2160", 4)]),
+        node("Title", comps=[centred([0, 230], [460, 90]), text("TAP TO START", 60, "#ffffff", "#2b2160", 7, fit=True)]),
+        # The hints keep to the bottom, under the runner, however tall the screen.
+        node("Hint", comps=[centred([0, 210], [520, 50], (0.5, 0)), text("drag to steer", 36, "#ffffff", "#2b2160", 5)]),
+        node("Arrows", comps=[centred([0, 150], [520, 60], (0.5, 0)), text("\u2190   \u2192", 56, "#ffffff", "#2b2160", 5)]),
+        node("Tip", comps=[centred([0, 80], [500, 44], (0.5, 0)), text("beat the weaker ones, dodge the rest", 26, "#ffffff", "#2b2160", 4, fit=True)]),
     ])
-    fail = node("FailScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
+    fail = node("FailScreen", active=False, comps=[screen_canvas(10),
                                                      {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.35}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#3a1f7a90"}]),
-        node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
-        node("Title", comps=[centred([0, 160], [440, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6)]),
+        node("Card", comps=[centred([0, 110], [460, 300]), {"type": "Image", "color": "#fffaf2", "cornerRadius": 44}]),
+        node("Title", comps=[centred([0, 160], [420, 110]), text("FAILED!", 84, "#ff5a5f", "#7a1a2a", 6, fit=True)]),
         node("Sub", comps=[centred([0, 70], [440, 50]), text("have another go", 34, "#5b4a7a", None)]),
         button("Retry", [0, 200], [300, 96], "RETRY", "#ff5a5f", [
             call(asset("ClickSound"), "Play"),
             call(comp("FailScreen/Retry:Button"), "SetInteractable", False),
             call(asset("RestartLevel"), "Invoke")]),
     ])
-    win = node("WinScreen", active=False, comps=[{"type": "Canvas", "referenceHeight": 960, "sortOrder": 10},
+    win = node("WinScreen", active=False, comps=[screen_canvas(10),
                                                   {"type": "UiGroup", "alpha": 0}, {"type": "UIItemDisplayer", "_duration": 0.4}], children=[
         node("Dim", comps=[stretch(), {"type": "Image", "color": "#2b6fd070"}]),
-        node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2f0", "cornerRadius": 44}]),
-        node("Title", comps=[centred([0, 330], [520, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6)]),
+        node("Card", comps=[centred([0, 80], [470, 380]), {"type": "Image", "color": "#fffaf2", "cornerRadius": 44}]),
+        node("Title", comps=[centred([0, 330], [460, 100]), text("LEVEL CLEAR!", 72, "#ffe066", "#2b2160", 6, fit=True)]),
         node("Multiplier", comps=[centred([0, 205], [440, 80]), text("x1", 64, "#ffb020", "#7a3d00", 5),
                                   {"type": "TextValueUpdater", "_uiText": comp("WinScreen/Multiplier:Text"), "_prefix": "x",
                                    "_floatValue": asset("GameMultiplier")}]),
@@ -1138,12 +1171,10 @@ def ui():
             call(comp("WinScreen:UIItemDisplayer"), "Show"),
             call(comp("WinScreen/Score:TotalPoints"), "SetText")]}]),
     ])
-    return [hud, start, fail, win, screens, settings_ui()]
+    return [hud, start, fail, win, screens]
 
 
-# The settings screen is laid out for a 1080x1920 portrait screen, as the UI's pixel constants are.
-SETTINGS_REF = 1920
-
+# The settings screen is written straight in the screen canvases' 1080x1920 reference pixels.
 
 def settings_button(name, pos, size, label, colour, on_click, size_text=56):
     return node(name, comps=[centred(pos, size), {"type": "Image", "color": colour, "cornerRadius": size[1] / 2},
@@ -1201,7 +1232,7 @@ def settings_ui():
                                                {"type": "SettingsPanel", "_fadeIn": asset("PanelFadeIn"), "_fadeDuration": 0.25}],
                  children=settings_panel_children(me, [call(asset("ClickSound"), "Play"), call(objref(me + "/Panel"), "SetActive", False)]))
     return node(me, comps=[
-        {"type": "Canvas", "referenceHeight": SETTINGS_REF, "sortOrder": 20},
+        screen_canvas(20),
         {"type": "GameSettings", "_soundOn": asset("SoundOn"), "_vibrationOn": asset("VibrationOn"),
          "_soundLabel": comp(me + "/Panel/Sound/Switch/State:Text"), "_vibrationLabel": comp(me + "/Panel/Vibration/Switch/State:Text"),
          "_soundSwitch": comp(me + "/Panel/Sound/Switch:Image"), "_vibrationSwitch": comp(me + "/Panel/Vibration/Switch:Image")},

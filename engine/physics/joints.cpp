@@ -67,16 +67,26 @@ float HingeJoint::angle() const {
   return hinge ? float(hinge->getHingeAngle()) * kRad2Deg : 0.0f;
 }
 
+namespace {
+// Bullet's hinge turns about the frames' z axis; ours about x. Its frames are ours turned so x
+// becomes z.
+btTransform hingeFrame(const Vec3& pivot, const Quat& basis) {
+  return physics_detail::toBt(pivot, basis) * btTransform(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
+}
+}  // namespace
+
 std::unique_ptr<btTypedConstraint> HingeJoint::makeConstraint(RigidBody& own, RigidBody* connected, const Frames& f) {
-  const btTransform a = physics_detail::toBt(f.pivotA, f.basisA);
-  const btTransform b = physics_detail::toBt(f.pivotB, f.basisB);
-  // Bullet's hinge turns about the frames' z axis; ours about x. Turn the frames so x becomes z.
-  const btTransform xToZ(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
+  const btTransform a = hingeFrame(f.pivotA, f.basisA);
+  const btTransform b = hingeFrame(f.pivotB, f.basisB);
   std::unique_ptr<btHingeConstraint> hinge;
-  if (connected) hinge = std::make_unique<btHingeConstraint>(bulletBody(own), bulletBody(*connected), a * xToZ, b * xToZ);
-  else hinge = std::make_unique<btHingeConstraint>(bulletBody(own), a * xToZ);
+  if (connected) hinge = std::make_unique<btHingeConstraint>(bulletBody(own), bulletBody(*connected), a, b);
+  else hinge = std::make_unique<btHingeConstraint>(bulletBody(own), a);
   if (useLimits_) hinge->setLimit(minLimit_ * kDeg2Rad, maxLimit_ * kDeg2Rad);
   return hinge;
+}
+
+void HingeJoint::setFrames(const Frames& f) {
+  if (auto* hinge = static_cast<btHingeConstraint*>(constraint())) hinge->setFrames(hingeFrame(f.pivotA, f.basisA), hingeFrame(f.pivotB, f.basisB));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,6 +113,11 @@ std::unique_ptr<btTypedConstraint> ConeTwistJoint::makeConstraint(RigidBody& own
   // frames put the swing axis on y.
   cone->setLimit(swing2Limit_ * kDeg2Rad, swing1Limit_ * kDeg2Rad, twistLimit_ * kDeg2Rad);
   return cone;
+}
+
+void ConeTwistJoint::setFrames(const Frames& f) {
+  if (auto* cone = static_cast<btConeTwistConstraint*>(constraint()))
+    cone->setFrames(physics_detail::toBt(f.pivotA, f.basisA), physics_detail::toBt(f.pivotB, f.basisB));
 }
 
 }  // namespace engine

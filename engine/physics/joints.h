@@ -4,7 +4,9 @@
 // the joint is built from the poses the two bodies have when both are first in the world, and
 // rebuilt when either comes back after leaving it (deactivated, disabled). A body taken out of the
 // simulation does not take its joints apart: they stop holding while either end is out, and hold
-// again, with the frames they were built with, once both are back. Connected bodies do not collide
+// again, with the frames they were built with, once both are back. The anchor on each body scales
+// with that body's object: a ragdoll grown or shrunk after its joints were built (a boss that
+// shrinks as it is hit) still holds together at its new size. Connected bodies do not collide
 // with each other unless `enableCollision` is set.
 #include <memory>
 
@@ -48,6 +50,8 @@ class Joint : public Component {
     Quat basisA, basisB;
   };
   virtual std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& own, RigidBody* connected, const Frames& frames) = 0;
+  // Moves the built constraint's frames (the bodies' scale changed).
+  virtual void setFrames(const Frames& frames) = 0;
   // A second direction, perpendicular to the axis, that fixes the frames' y (cone-twist swing).
   virtual Vec3 secondaryAxis() const;
   void settingsChanged();
@@ -68,6 +72,9 @@ class Joint : public Component {
   std::unique_ptr<btTypedConstraint> constraint_;
   RigidBody* builtOwn_ = nullptr;
   RigidBody* builtConnected_ = nullptr;
+  Frames frames_{};
+  // The bodies' lossy scales that frames_ fit; the pivots scale with them.
+  Vec3 scaleA_{1.0f}, scaleB_{1.0f};
   int listIndex_ = -1;
   bool queued_ = false;
   bool holding_ = false;  // the constraint is in Bullet: both bodies are in the simulation
@@ -85,6 +92,7 @@ class HingeJoint : public Joint {
 
  protected:
   std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& own, RigidBody* connected, const Frames& frames) override;
+  void setFrames(const Frames& frames) override;
 
  private:
   friend struct physics_detail::Registration;
@@ -107,6 +115,7 @@ class ConeTwistJoint : public Joint {
 
  protected:
   std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& own, RigidBody* connected, const Frames& frames) override;
+  void setFrames(const Frames& frames) override;
   Vec3 secondaryAxis() const override { return swingAxis_; }
 
  private:

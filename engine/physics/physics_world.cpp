@@ -549,6 +549,7 @@ void PhysicsWorld::enterSimulation(RigidBody& b, bool atRest) {
   slotInsert(bodies_, b, &RigidBody::listIndex_);
   bodiesUnsorted_ = true;
   for (Collider* t : b.triggers_) insertStandalone(*t);
+  fitJointsToScale(b);
   for (Joint* j : b.joints_) holdJoint(*j);
 }
 
@@ -706,11 +707,36 @@ void PhysicsWorld::buildJoint(Joint& j) {
   }
   j.constraint_ = j.makeConstraint(*own, connected, f);
   if (!j.constraint_) return;
+  j.frames_ = f;
+  j.scaleA_ = own->transform().lossyScale();
+  j.scaleB_ = connected ? connected->transform().lossyScale() : Vec3(1.0f);
   j.builtOwn_ = own;
   j.builtConnected_ = connected;
   own->joints_.push_back(&j);
   if (connected) connected->joints_.push_back(&j);
   holdJoint(j);
+}
+
+void PhysicsWorld::fitJointsToScale(RigidBody& b) {
+  if (b.joints_.empty()) return;
+  const Vec3 now = b.transform().lossyScale();
+  for (Joint* j : b.joints_) {
+    if (!j->constraint_) continue;
+    // A pivot is a point of the body's object: it moves with the object's scale along each of
+    // the object's axes, which the body's frame shares. An axis scaled to nothing keeps its
+    // pivot, so the joint can come back from it.
+    const bool own = j->builtOwn_ == &b;
+    Vec3& pivot = own ? j->frames_.pivotA : j->frames_.pivotB;
+    Vec3& fitted = own ? j->scaleA_ : j->scaleB_;
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(now[i] - fitted[i]) < 1e-6f || std::abs(fitted[i]) < 1e-6f || std::abs(now[i]) < 1e-6f) continue;
+      pivot[i] *= now[i] / fitted[i];
+      fitted[i] = now[i];
+      changed = true;
+    }
+    if (changed) j->setFrames(j->frames_);
+  }
 }
 
 void PhysicsWorld::holdJoint(Joint& j) {
@@ -906,6 +932,7 @@ void PhysicsWorld::syncBody(RigidBody& b) {
     b.synced_ = m;
     for (Collider* c : b.colliders_) scaleChanged(*c);
     for (Collider* c : b.triggers_) scaleChanged(*c);
+    fitJointsToScale(b);
     const btTransform pose = rigidPose(b.transform());
     rb.setWorldTransform(pose);
     if (b.worldKinematic_) {

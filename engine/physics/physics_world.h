@@ -155,6 +155,7 @@ class PhysicsWorld : public EngineService {
   void unlistBody(RigidBody& b);
   void insertStandalone(Collider& c);
   void holdJoint(Joint& j);
+  void fitJointsToScale(RigidBody& b);
   void releaseJoint(Joint& j);
   void updateMass(RigidBody& b);
   void rebuildShape(Collider& c);

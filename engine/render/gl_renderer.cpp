@@ -1,9 +1,9 @@
 #include "engine/render/gl_renderer.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
+#include "engine/platform/files.h"
 #include "engine/render/gl_platform.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -100,6 +100,7 @@ layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_params;
 uniform vec2 u_screen;
+uniform float u_depth;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_params;
@@ -107,7 +108,7 @@ void main() {
   v_uv = a_uv;
   v_color = a_color;
   v_params = a_params;
-  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, u_depth, 1.0);
 }
 )";
 
@@ -226,7 +227,7 @@ struct GlRenderer::Impl {
   int currentProgram = 0;
   const Uniforms* u = &meshPrograms[0].u;
   GLuint uiProgram = 0;
-  GLint uiScreen = -1, uiTex = -1;
+  GLint uiScreen = -1, uiTex = -1, uiDepth = -1;
   GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
   size_t uiVboBytes = 0, uiEboBytes = 0;
   gl_platform::DataStore joints;
@@ -467,6 +468,7 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   }
   d.uiScreen = glGetUniformLocation(d.uiProgram, "u_screen");
   d.uiTex = glGetUniformLocation(d.uiProgram, "u_tex");
+  d.uiDepth = glGetUniformLocation(d.uiProgram, "u_depth");
   glUseProgram(d.uiProgram);
   glUniform1i(d.uiTex, 0);
 
@@ -606,8 +608,16 @@ void GlRenderer::draw(const DrawItem& item) {
   }
 
   glBindVertexArray(gm.vao);
+  if (item.unseen) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+  }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(item.firstIndex) * sizeof(uint32_t)));
+  if (item.unseen) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(item.pass == RenderPass::Opaque ? GL_TRUE : GL_FALSE);
+  }
 }
 
 void GlRenderer::drawUi(const ui::UiDrawList& list) {
@@ -627,13 +637,28 @@ void GlRenderer::drawUi(const ui::UiDrawList& list) {
   const size_t ibytes = list.indices().size() * sizeof(uint32_t);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), list.indices().data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
+  bool depthTest = false;
+  glUniform1f(d.uiDepth, 0.0f);
   for (const ui::UiBatch& b : list.batches()) {
+    if (b.depthTested != depthTest) {
+      depthTest = b.depthTested;
+      if (depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+    }
+    glUniform1f(d.uiDepth, b.depthTested ? b.depth : 0.0f);
+    const GLboolean show = b.unseen ? GL_FALSE : GL_TRUE;
+    glColorMask(show, show, show, show);
     glBindTexture(GL_TEXTURE_2D, b.texture ? d.texture(*b.texture) : d.whiteTexture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
   }
   glBindVertexArray(0);
   // Back to the mesh state for anything drawn after.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glUseProgram(d.meshPrograms[d.currentProgram].id);
   d.lastPass = RenderPass::Transparent;
@@ -661,23 +686,19 @@ bool GlRenderer::captureFrame(const std::string& path, std::string* error) {
 }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temp = target.string() + ".part";
   // Bottom row first in memory; PNG wants the top row first: start at the last row, negative stride.
   const int stride = width * 4;
   const uint8_t* last = rgba.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
-  if (!stbi_write_png(temp.string().c_str(), width, height, 4, last, -stride)) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    if (error) *error = "cannot write " + path;
+  std::string png;
+  auto append = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size)); };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, last, -stride)) {
+    if (error) *error = "cannot write " + path + ": the image could not be encoded";
     return false;
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    if (error) *error = "cannot write " + path + ": " + ec.message();
+  // The same replacement as the preferences file's: a FIFO or device at the path is refused, not
+  // renamed away, and a link keeps pointing at the new image.
+  if (const std::string failure = files::replaceFile(path, png); !failure.empty()) {
+    if (error) *error = "cannot write " + path + ": " + failure;
     return false;
   }
   return true;

@@ -43,8 +43,8 @@ class GlRenderer final : public Renderer {
 // before they destroy their context, so renderers and meshes may die in any order after.
 void glContextLost();
 
-// Writes RGBA8 pixels (bottom row first) as a PNG, through a temporary file renamed into place so
-// a failed write never leaves half a file. Returns false with a reason.
+// Writes RGBA8 pixels (bottom row first) as a PNG, through files::replaceFile, so a failed write
+// never leaves half a file and only a regular file is ever replaced. Returns false with a reason.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaBottomUp, std::string* error);
 
 }  // namespace engine

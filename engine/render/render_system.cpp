@@ -13,6 +13,7 @@
 #include "engine/scene/scene_object.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/unseen.h"
 
 namespace engine {
 
@@ -207,6 +208,7 @@ bool RenderSystem::push(const Mesh* mesh, const Material* material, const Mat4& 
   item.indexCount = indexCount ? indexCount : static_cast<uint32_t>(mesh->indices.size()) - firstIndex;
   item.skin = skin;
   item.source = source;
+  item.unseen = source && ui::Unseen::covers(*source);
   item.depth = -(frame.view * Vec4(worldBounds.center(), 1.0f)).z;
   if (material->transparent) {
     item.pass = RenderPass::Transparent;
@@ -232,7 +234,8 @@ void RenderSystem::gather(const FrameSetup& frame) {
     if (!insideFrustum(frustum_, b)) continue;
     const Mesh& mesh = *r->mesh;
     const Material* material = r->material() ? r->material() : &Material::defaultMaterial();
-    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty()) {
+    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty() &&
+        !ui::Unseen::covers(r->object())) {
       small_.push_back({r, material, b, -(frame.view * Vec4(b.center(), 1.0f)).z});
       continue;
     }
@@ -537,6 +540,7 @@ void RenderSystem::renderStage() {
     f.clearColor = render::cameraBackground(*cam);
   } else {
     f.view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::translate(Mat4(1.0f), Vec3(0, -1, 5));
+    f.cameraPosition = Vec3(0, 1, -5);
     f.projection = glm::perspective(60.0f * kDeg2Rad, aspect, 0.3f, 500.0f);
   }
   f.viewProjection = f.projection * f.view;
@@ -563,7 +567,7 @@ void RenderSystem::renderStage() {
       building_.triangles += static_cast<int>(item.indexCount / 3);
     }
   ui_.clear();
-  ui.build(ui_, f.viewProjection, f.width, f.height);
+  ui.build(ui_, f.viewProjection, f.cameraPosition, f.width, f.height);
   if (!ui_.empty()) {
     renderer_->drawUi(ui_);
     building_.drawCalls += static_cast<int>(ui_.batches().size());

@@ -52,6 +52,7 @@ struct DrawItem {
   float depth = 0;                      // view distance, for sorting
   uint64_t sortKey = 0;
   const SceneObject* source = nullptr;  // for tools and tests; a batch has none
+  bool unseen = false;                  // drawn without writing a pixel (see ui::Unseen)
 };
 
 struct FrameStats {

@@ -11,13 +11,26 @@ namespace engine::ui {
 
 enum class CanvasMode { ScreenSpace, WorldSpace };
 
+// How a screen-space canvas with a reference resolution scales when the screen's shape differs
+// from the reference's. Match blends the width and height ratios by `matchWidthOrHeight` (0 the
+// width's, 1 the height's, between them geometrically); Expand takes the smaller ratio, so the
+// whole reference rectangle is always on screen; Shrink the larger, so the screen is always
+// covered by it.
+enum class ScreenMatch { Match, Expand, Shrink };
+
 class Canvas : public Component {
  public:
   CanvasMode mode = CanvasMode::ScreenSpace;
   // Higher draws later, on top. World-space canvases draw before every screen-space one.
   int sortOrder = 0;
-  // Screen space: when above 0, one canvas unit is screenHeight / referenceHeight pixels, so a HUD
-  // laid out for 960 rows keeps its proportions on a taller screen. 0 keeps units as pixels.
+  // Screen space: the screen the layout is drawn up for, in canvas units. The canvas scales it to
+  // the real screen (by `screenMatch`), so a size or an offset in units takes the same share of
+  // every screen. 0 by 0 keeps units as pixels.
+  Vec2 referenceResolution{0, 0};
+  ScreenMatch screenMatch = ScreenMatch::Match;
+  float matchWidthOrHeight = 0;
+  // The older, height-only form: one unit is screenHeight / referenceHeight pixels. Only read when
+  // no reference resolution is set.
   float referenceHeight = 0;
   // World space: the canvas size in canvas units and how many world units one unit is.
   Vec2 size{200, 60};
@@ -25,6 +38,8 @@ class Canvas : public Component {
 
   // Pixels a canvas unit at the current screen size (screen space only).
   float scaleFactor() const;
+  // The screen's size in canvas units: where a layout in units can reach.
+  Vec2 unitSize() const;
 
   void activated() override;
   void deactivated() override;
@@ -44,5 +59,11 @@ struct EnumNames<ui::CanvasMode> {
   static constexpr bool known = true;
   static constexpr std::pair<ui::CanvasMode, const char*> names[] = {{ui::CanvasMode::ScreenSpace, "ScreenSpace"},
                                                                      {ui::CanvasMode::WorldSpace, "WorldSpace"}};
+};
+template <>
+struct EnumNames<ui::ScreenMatch> {
+  static constexpr bool known = true;
+  static constexpr std::pair<ui::ScreenMatch, const char*> names[] = {
+      {ui::ScreenMatch::Match, "Match"}, {ui::ScreenMatch::Expand, "Expand"}, {ui::ScreenMatch::Shrink, "Shrink"}};
 };
 }  // namespace engine

@@ -10,12 +10,27 @@ void UiDrawList::clear() {
   vertices_.clear();
   indices_.clear();
   batches_.clear();
+  depthTested_ = false;
+  depth_ = 0;
+  unseen_ = false;
+}
+
+void UiDrawList::setDepth(float ndcDepth) {
+  depthTested_ = true;
+  depth_ = ndcDepth;
+}
+
+void UiDrawList::clearDepth() {
+  depthTested_ = false;
+  depth_ = 0;
 }
 
 void UiDrawList::quad(const Vec2& p0, const Vec2& p1, const Vec2& uv0, const Vec2& uv1, uint32_t color, const Vec4& params, const Texture* texture) {
   // Untextured quads join whatever run is open: the shader ignores the texture for them.
-  if (batches_.empty() || (texture && batches_.back().texture && batches_.back().texture != texture)) {
-    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()), 0});
+  const bool otherState = !batches_.empty() && (batches_.back().depthTested != depthTested_ || batches_.back().depth != depth_ ||
+                                                batches_.back().unseen != unseen_);
+  if (batches_.empty() || otherState || (texture && batches_.back().texture && batches_.back().texture != texture)) {
+    batches_.push_back({texture, static_cast<uint32_t>(indices_.size()), 0, depthTested_, depth_, unseen_});
   } else if (texture && !batches_.back().texture) {
     batches_.back().texture = texture;
   }

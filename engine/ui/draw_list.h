@@ -35,6 +35,11 @@ struct UiBatch {
   const Texture* texture = nullptr;  // nullptr: no texture bound
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+  // A world-space canvas is drawn at its place in the 3D frame: tested against the depth the
+  // world left (and writing none), at this normalised device depth. Screen space is not tested.
+  bool depthTested = false;
+  float depth = 0;
+  bool unseen = false;  // drawn without writing a pixel (see Unseen)
 };
 
 struct TextStyle {
@@ -59,6 +64,13 @@ class UiDrawList {
   // Lays out `text` in `r` by the style's alignment; `scale` multiplies sizes (canvas scaling).
   void text(const Rect& r, std::string_view text, const TextStyle& style, Font& font, float alpha = 1, float scale = 1);
 
+  // What follows is depth tested at `ndcDepth` (a world-space canvas), or not at all.
+  void setDepth(float ndcDepth);
+  void clearDepth();
+  // What follows is drawn without showing, or shows again.
+  void setUnseen(bool unseen) { unseen_ = unseen; }
+  bool unseen() const { return unseen_; }
+
   const std::vector<UiVertex>& vertices() const { return vertices_; }
   const std::vector<uint32_t>& indices() const { return indices_; }
   const std::vector<UiBatch>& batches() const { return batches_; }
@@ -69,6 +81,9 @@ class UiDrawList {
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<UiBatch> batches_;
+  bool depthTested_ = false;
+  float depth_ = 0;
+  bool unseen_ = false;
 };
 
 }  // namespace engine::ui

@@ -43,11 +43,18 @@ Decimal shortestDigits(T magnitude) {
   return parseScientific(buf, float_text::shortestScientific(buf, buf + sizeof buf, magnitude));
 }
 
-Decimal patternDigits(double magnitude) {
+// The digits a pattern rounds: as many significant digits as the type always carries faithfully
+// (15 for a double, 7 for a float), so the noise in its last bits is gone; past the point where
+// the type has no fraction left, every digit it reads back with.
+template <class T>
+Decimal patternDigits(T magnitude) {
+  constexpr bool isFloat = sizeof(T) == sizeof(float);
+  constexpr T kWhole = isFloat ? T(1e7) : T(1e15);
+  constexpr int kDigits = isFloat ? 7 : 15;
   if (magnitude == 0) return {};
-  if (magnitude >= 1e15) return shortestDigits(magnitude);
+  if (magnitude >= kWhole) return shortestDigits(magnitude);
   char buf[64];
-  return parseScientific(buf, float_text::scientific(buf, buf + sizeof buf, magnitude, 14));
+  return parseScientific(buf, float_text::scientific(buf, buf + sizeof buf, magnitude, kDigits - 1));
 }
 
 // Keeps `decimals` digits after the point, a half going away from zero.
@@ -282,14 +289,15 @@ void appendGeneral(std::string& out, T value) {
   }
 }
 
-void appendNumber(std::string& out, double value, std::string_view pattern) {
+template <class T>
+void appendNumber(std::string& out, T value, std::string_view pattern) {
   if (pattern.empty() || !std::isfinite(value)) {
     appendGeneral(out, value);
     return;
   }
   const Sections sections = splitSections(pattern);
   const bool negative = value < 0;
-  const Decimal exact = patternDigits(std::fabs(value));
+  const Decimal exact = patternDigits(value < 0 ? -value : value);
   const bool zero = exact.count == 0;
 
   int section = pickSection(sections, zero ? 2 : negative ? 1 : 0);
@@ -327,6 +335,12 @@ std::size_t displayWidth(std::string_view s) {
 }  // namespace
 
 std::string formatNumber(double value, std::string_view pattern) {
+  std::string out;
+  appendNumber(out, value, pattern);
+  return out;
+}
+
+std::string formatNumber(float value, std::string_view pattern) {
   std::string out;
   appendNumber(out, value, pattern);
   return out;

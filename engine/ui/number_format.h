@@ -4,6 +4,7 @@
 // always writes '.' as the decimal separator and ',' as the group separator, so a phone set to
 // another language never changes how a score or a timer reads.
 
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ namespace engine {
 // NaN reads "NaN" and infinities "Infinity" / "-Infinity" whatever the pattern. An empty pattern
 // means formatGeneral. Throws std::invalid_argument for an unclosed quote or a trailing '\'.
 std::string formatNumber(double value, std::string_view pattern);
+
+// As above for a float, which rounds on its own 7 significant digits (above 1e7, where a float has
+// no fraction, on all the digits it reads back with) instead of its widened double's: 2.675f reads
+// "2.68" with "0.##" and 9.995f reads "10", as typed, though both are stored a little below.
+std::string formatNumber(float value, std::string_view pattern);
+
+// A whole number is exact as a double: no float rounding to take it through.
+template <std::integral I>
+std::string formatNumber(I value, std::string_view pattern) {
+  return formatNumber(static_cast<double>(value), pattern);
+}
 
 // The shortest text that reads back as the same double: 12 -> "12", 12.5 -> "12.5". Magnitudes of
 // 1e15 and above, or below 1e-4, use an exponent: "1E+21", "1E-05". Negative zero reads "0".

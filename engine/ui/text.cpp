@@ -13,7 +13,7 @@ void Text::setText(std::string text) {
 }
 
 void Text::setNumber(float value) {
-  setText(format.empty() ? formatGeneral(value) : formatNumber(static_cast<double>(value), format));
+  setText(format.empty() ? formatGeneral(value) : formatNumber(value, format));
 }
 
 void Text::draw(UiDrawList& list, const Rect& rect, float alpha, float scale) {
@@ -26,7 +26,20 @@ void Text::draw(UiDrawList& list, const Rect& rect, float alpha, float scale) {
   style.outlineWidth = outlineWidth;
   style.shadow = shadow;
   style.shadowOffset = shadowOffset;
-  list.text(rect, text_, style, Font::defaultFont(), alpha, scale);
+  Font& font = Font::defaultFont();
+  if (fitWidth && rect.width > 0 && fontSize > 0 && scale > 0) {
+    // Twice: the measure of a smaller size may come from the other bake, a little off scale.
+    for (int i = 0; i < 2; ++i) {
+      const float border = style.outline.a > 0 ? 2 * style.outlineWidth * scale : 0;
+      const float wide = font.measure(text_, style.fontSize * scale) + border;
+      if (wide <= rect.width) break;
+      const float k = rect.width / wide * (i == 0 ? 1.0f : 0.99f);
+      style.fontSize *= k;
+      style.outlineWidth *= k;
+      style.shadowOffset *= k;
+    }
+  }
+  list.text(rect, text_, style, font, alpha, scale);
 }
 
 }  // namespace engine::ui

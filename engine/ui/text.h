@@ -23,6 +23,9 @@ class Text : public Graphic {
   Color shadow = Color::clear();
   Vec2 shadowOffset{2, -2};
   std::string format;
+  // Shrinks the font (never grows it), with its outline and shadow, until the widest line and
+  // its outline fit the rect's width: a title keeps inside its rect whatever the text or screen.
+  bool fitWidth = false;
 
   void draw(UiDrawList& list, const Rect& rect, float alpha, float scale) override;
 

@@ -10,6 +10,9 @@ void registerUiTypes(TypeRegistry& r) {
   r.component<Canvas>("Canvas")
       .field("mode", &Canvas::mode)
       .field("sortOrder", &Canvas::sortOrder)
+      .field("referenceResolution", &Canvas::referenceResolution)
+      .field("screenMatch", &Canvas::screenMatch)
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .field("referenceHeight", &Canvas::referenceHeight)
       .field("size", &Canvas::size)
       .field("worldScale", &Canvas::worldScale);
@@ -29,8 +32,10 @@ void registerUiTypes(TypeRegistry& r) {
       .field("shadow", &Text::shadow)
       .field("shadowOffset", &Text::shadowOffset)
       .field("format", &Text::format)
+      .field("fitWidth", &Text::fitWidth)
       .opFn("SetText", [](Text& t, std::string s) { t.setText(std::move(s)); })
       .opFn("SetNumber", [](Text& t, float v) { t.setNumber(v); });
+  r.component<Unseen>("Unseen");
   r.component<Image>("Image")
       .field("color", &Image::color)
       .field("sprite", &Image::sprite)

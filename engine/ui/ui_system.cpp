@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/ui_rect.h"
+#include "engine/ui/unseen.h"
 
 namespace engine::ui {
 
@@ -42,17 +43,40 @@ void walk(UiDrawList& list, SceneObject& o, const Rect& parentRect, float alpha,
     else if (auto* g = dynamic_cast<UiGroup*>(c.get())) alpha *= g->alpha();
   }
   if (alpha <= 0) return;
+  const bool wasUnseen = list.unseen();
+  if (const auto* u = o.getComponent<Unseen>(); u && u->isActiveAndEnabled()) list.setUnseen(true);
   for (auto& c : o.components())
     if (c->isActiveAndEnabled())
       if (auto* g = dynamic_cast<Graphic*>(c.get())) g->draw(list, rect, alpha, scale);
   for (Transform* child : o.transform().children())
     if (!child->object().getComponent<Canvas>()) walk(list, child->object(), rect, alpha, scale);
+  list.setUnseen(wasUnseen);
 }
 
 }  // namespace
 
 float Canvas::scaleFactor() const {
-  return mode == CanvasMode::ScreenSpace && referenceHeight > 0 ? static_cast<float>(Screen::height()) / referenceHeight : 1.0f;
+  if (mode != CanvasMode::ScreenSpace) return 1.0f;
+  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  if (referenceResolution.x > 0 && referenceResolution.y > 0 && w > 0 && h > 0) {
+    const float byWidth = w / referenceResolution.x, byHeight = h / referenceResolution.y;
+    switch (screenMatch) {
+      case ScreenMatch::Expand: return std::min(byWidth, byHeight);
+      case ScreenMatch::Shrink: return std::max(byWidth, byHeight);
+      case ScreenMatch::Match: {
+        // Geometric, so a screen twice as wide and half as high as the reference scales by 1 at
+        // the halfway match, as it should.
+        const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+        return std::exp((1 - t) * std::log(byWidth) + t * std::log(byHeight));
+      }
+    }
+  }
+  return referenceHeight > 0 ? h / referenceHeight : 1.0f;
+}
+
+Vec2 Canvas::unitSize() const {
+  const float s = scaleFactor();
+  return Vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / (s > 0 ? s : 1.0f);
 }
 
 void Canvas::activated() { UiSystem::of(world()).add(*this); }
@@ -183,17 +207,22 @@ void UiSystem::shutdown() {
   immediate_.clear();
 }
 
-void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, int width, int height) {
+void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, const Vec3& eye, int width, int height) {
   sortCanvases();
   const float w = static_cast<float>(width), h = static_cast<float>(height);
+  // Labels in the world overlap one another as the things they label do: the farthest is drawn
+  // first, so a nearer one covers it.
+  worldOrder_.clear();
   for (Canvas* canvas : canvases_) {
+    if (canvas->mode != CanvasMode::WorldSpace) continue;
+    const Vec4 clip = viewProjection * Vec4(canvas->object().transform().position(), 1.0f);
+    worldOrder_.emplace_back(clip.w, canvas);
+  }
+  std::stable_sort(worldOrder_.begin(), worldOrder_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [distance, canvas] : worldOrder_) {
     SceneObject& root = canvas->object();
-    if (canvas->mode == CanvasMode::ScreenSpace) {
-      const float scale = canvas->scaleFactor();
-      walk(list, root, {0, 0, w, h}, 1.0f, scale);
-      continue;
-    }
-    const Vec4 clip = viewProjection * Vec4(root.transform().position(), 1.0f);
+    const Vec3 at = root.transform().position();
+    const Vec4 clip = viewProjection * Vec4(at, 1.0f);
     if (clip.w <= 1e-4f) continue;  // behind the camera
     const Vec2 ndc(clip.x / clip.w, clip.y / clip.w);
     if (ndc.x < -2 || ndc.x > 2 || ndc.y < -2 || ndc.y > 2) continue;
@@ -204,8 +233,20 @@ void UiSystem::build(UiDrawList& list, const Mat4& viewProjection, int width, in
     const float pixelsPerUnit = yScale * 0.5f * h / clip.w;
     const float scale = canvas->worldScale * pixelsPerUnit * root.transform().lossyScale().y;
     const Vec2 size = canvas->size * scale;
+    // The label faces the screen, flat, at its root's depth brought half its height nearer the
+    // camera: one standing on a floor or over a head is not cut by what it stands on, while
+    // anything in front of it hides it.
+    const Vec3 toEye = eye - at;
+    const float along = glm::length(toEye);
+    const float lift = 0.5f * canvas->size.y * canvas->worldScale * std::abs(root.transform().lossyScale().y);
+    const Vec3 tested = along > 1e-4f ? at + toEye * (std::min(lift, 0.9f * along) / along) : at;
+    const Vec4 testedClip = viewProjection * Vec4(tested, 1.0f);
+    list.setDepth(testedClip.w > 1e-4f ? std::clamp(testedClip.z / testedClip.w, -1.0f, 1.0f) : -1.0f);
     walk(list, root, {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y}, 1.0f, scale);
   }
+  list.clearDepth();
+  for (Canvas* canvas : canvases_)
+    if (canvas->mode == CanvasMode::ScreenSpace) walk(list, canvas->object(), {0, 0, w, h}, 1.0f, canvas->scaleFactor());
 }
 
 void label(const Rect& rect, std::string_view text, float fontSize, const Color& color, Alignment alignment) {

@@ -5,6 +5,7 @@
 // The pointer comes from a PointerSource. The engine's input layer provides the touch screen's
 // (the renderer library installs it); tests and tools can feed samples by hand.
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/math.h"
@@ -51,9 +52,10 @@ class UiSystem : public EngineService {
   void inputStage() override;
   void shutdown() override;
 
-  // The retained UI of this frame, world-space canvases first (projected with `viewProjection`),
-  // then screen-space ones by sort order.
-  void build(UiDrawList& list, const Mat4& viewProjection, int width, int height);
+  // The retained UI of this frame: world-space canvases first, projected with `viewProjection`
+  // from a camera at `eye`, the farthest first and each tested against the world's depth; then
+  // screen-space ones by sort order, over everything.
+  void build(UiDrawList& list, const Mat4& viewProjection, const Vec3& eye, int width, int height);
 
   // Immediate-mode labels of this frame. They are only kept while a renderer draws.
   void setCollectImmediate(bool on) { collectImmediate_ = on; }
@@ -72,6 +74,7 @@ class UiSystem : public EngineService {
   void sortCanvases();
 
   std::vector<Canvas*> canvases_;
+  std::vector<std::pair<float, Canvas*>> worldOrder_;  // this frame's world canvases by distance
   std::vector<Button*> buttons_;
   bool canvasOrderDirty_ = false;
   PointerSource* source_ = nullptr;

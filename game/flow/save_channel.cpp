@@ -32,14 +32,21 @@ void SaveChannelSO::Load() {
   // listeners, and one of those failing must not turn a good save into a reset.
   std::optional<SaveData> record;
   std::string problem;
-  try {
-    record = parseSaveText(store.getString(kKey), &problem);
-  } catch (const std::exception& e) {
-    problem = e.what();
+  if (const std::string kind = store.describe(kKey); kind != "text") {
+    problem = "it holds " + kind + ", not the record's JSON text";
+  } else {
+    try {
+      record = parseSaveText(store.getString(kKey), &problem);
+    } catch (const std::exception& e) {
+      problem = e.what();
+    }
   }
   if (!record) {
     engine::log::warning(std::string("saved progress \"") + kKey + "\" is unreadable (" + problem +
-                         "); starting from the default level and coins, the entry is kept until the next save");
+                         "); starting from the default level and coins, and the entry is kept beside " +
+                         store.path().string() + " before the next save replaces it");
+    // The next Save() writes a fresh record; the store keeps this one first, so nothing is lost.
+    store.keepAside(kKey);
     LoadData(DefaultValues);
     return;
   }

@@ -20,7 +20,8 @@ class SaveChannelSO : public engine::Asset {
   // the game plays on with the values in memory.
   void Save();
   // Reads the record into the variables, or the defaults when there is none or it is unreadable.
-  // An unreadable entry is left as it is (the next Save replaces it).
+  // An unreadable entry is said in the log and handed to the store's keepAside(): the next Save
+  // replaces it only after a copy is kept beside the preferences file.
   void Load();
 
  private:

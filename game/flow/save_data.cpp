@@ -30,7 +30,9 @@ bool readMember(const nlohmann::json& doc, const char* name, int32_t& out, std::
       return true;
     }
   }
-  if (problem) *problem = std::string("the member \"") + name + "\" is " + it->dump() + ", not a 32-bit whole number";
+  // A nested value is named by its kind: spelling it out could be as long (and as deep) as the record.
+  const std::string found = it->is_structured() ? std::string("a JSON ") + it->type_name() : it->dump();
+  if (problem) *problem = std::string("the member \"") + name + "\" is " + found + ", not a 32-bit whole number";
   return false;
 }
 

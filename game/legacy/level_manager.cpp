@@ -37,8 +37,7 @@ void LevelManager::CurrentLevelToShow(int level) {
 }
 
 void LevelManager::firstFrame() {
-  engine::Preferences& store = engine::prefs();
-  CurrentLevelToShow(store.hasKey(kLevelKey) ? store.getInt(kLevelKey, 1) : 1);
+  CurrentLevelToShow(engine::prefs().readInt(kLevelKey, 1));
 }
 
 void LevelManager::everyFrame() {

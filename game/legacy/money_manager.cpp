@@ -52,7 +52,7 @@ void MoneyManager::Money(int value) {
 }
 
 void MoneyManager::firstFrame() {
-  Money(engine::prefs().hasKey(moneyLabel) ? engine::prefs().getInt(moneyLabel, 0) : 0);
+  Money(engine::prefs().readInt(moneyLabel, 0));
   VisualMoney(Money());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/data/registry.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/unseen.h"
 #include "game/legacy/config_check.h"
 
 namespace game::legacy {
@@ -65,16 +66,29 @@ void AvoidFreezeFirstFx::firstFrame() {
     ReportMissingManager(*this, "AvoidFreezeFirstFx", "ObjectPooler");
     return;
   }
+  // The copies do all the work of a first showing, drawn and all, but are never seen: the warm-up
+  // is for the frame time, not for the player.
+  auto warm = [](engine::SceneObject* copy) {
+    if (!copy) return;
+    auto* unseen = copy->getComponent<engine::ui::Unseen>();
+    if (!unseen) unseen = &copy->addComponent<engine::ui::Unseen>();
+    unseen->setEnabled(true);
+    copy->setActive(true);
+  };
   fx = pool->GetPooledObject("SwordHitPurple");
-  if (fx) fx->setActive(true);
+  warm(fx.get());
   fxUI = pool->GetPooledObject("+1");
-  if (fxUI) fxUI->setActive(true);
+  warm(fxUI.get());
   world().callLater(0.2f, [this] { DisableFX(); }, this);
 }
 
 void AvoidFreezeFirstFx::DisableFX() {
-  if (fx) fx->setActive(false);
-  if (fxUI) fxUI->setActive(false);
+  for (engine::SceneObject* copy : {fx.get(), fxUI.get()}) {
+    if (!copy) continue;
+    copy->setActive(false);
+    // Back in the pool as it was: its next showing is a real one.
+    if (auto* unseen = copy->getComponent<engine::ui::Unseen>()) unseen->setEnabled(false);
+  }
 }
 
 void registerObjectPooler(engine::TypeRegistry& r) {

@@ -3,6 +3,7 @@
 #include "engine/data/registry.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "game/legacy/screen_point.h"
 
@@ -21,7 +22,12 @@ void PooledShow::SetAlpha(float alpha) {
 void PooledShow::everyFrame() {
   const float dt = world().clock().frameTime();
   elapsed += dt;
-  if (rise != 0) SetScreenPoint(transform(), ScreenPoint(transform()) + engine::Vec3(0, rise * dt, 0));
+  if (rise != 0) {
+    // A notice rises in its canvas's units, so it travels the same share of any screen.
+    const auto* canvas = object().getComponentInParent<engine::ui::Canvas>();
+    const float unit = canvas ? canvas->scaleFactor() : 1.0f;
+    SetScreenPoint(transform(), ScreenPoint(transform()) + engine::Vec3(0, rise * unit * dt, 0));
+  }
   if (fade && duration > 0) SetAlpha(1 - elapsed / duration);
   if (elapsed >= duration) object().setActive(false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // How a pooled effect or notice ends its show: for `duration` seconds of game time after each
-// activation it rises by `rise` a second (pixels for a screen-space notice, world units for an
-// effect) and, with `fade`, fades out through the UiGroup on its object; then it deactivates
+// activation it rises by `rise` a second (canvas units for a screen-space notice, world units
+// for an effect) and, with `fade`, fades out through the UiGroup on its object; then it deactivates
 // itself, which hands it back to the pool.
 #include "engine/scene/component.h"
 

@@ -1,5 +1,7 @@
 #include "game/ui/notices.h"
 
+#include <cmath>
+
 #include "engine/data/registry.h"
 #include "engine/scene/scene_object.h"
 #include "engine/ui/canvas.h"
@@ -17,8 +19,8 @@ namespace game {
 
 namespace {
 
-// A coin notice keeps this far from the screen's sides and from its top and bottom, in pixels, so
-// it never covers the HUD at either end.
+// A coin notice keeps this far from the screen's sides and from its top and bottom, in units of its
+// canvas (pixels of the reference screen), so it never covers the HUD at either end on any screen.
 constexpr int kSideMargin = 200;
 constexpr int kEndMargin = 500;
 constexpr float kCoinShown = 0.5f;
@@ -126,8 +128,11 @@ void CoinUpdater::ShowChange(int change) {
   // A floater that has been destroyed keeps its turn in the rotation but shows nothing.
   if (Floater* floater = _floaters[static_cast<size_t>(_indx)].get()) {
     floater->UpdateText(engine::formatNumber(static_cast<double>(change), "+#;-#;0"));
-    const int x = pickAlong(engine::Screen::width(), kSideMargin);
-    const int y = pickAlong(engine::Screen::height(), kEndMargin);
+    const auto* canvas = floater->object().getComponentInParent<engine::ui::Canvas>();
+    const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+    const engine::Vec2 units = canvas ? canvas->unitSize() : engine::Vec2(engine::Screen::width(), engine::Screen::height());
+    const int x = static_cast<int>(std::lround(pickAlong(static_cast<int>(units.x), kSideMargin) * scale));
+    const int y = static_cast<int>(std::lround(pickAlong(static_cast<int>(units.y), kEndMargin) * scale));
     placeOnScreen(floater->object(), x, y);
     floater->Show(kCoinShown, kCoinFadeIn, kCoinFadeOut);
   }

@@ -77,7 +77,7 @@ TEST(Autoplay, WinsALevelThroughTheTouchScreenAndStopsRightAfterMovingOn) {
     ASSERT_FALSE(strength.empty());
     EXPECT_GE(*std::min_element(strength.begin(), strength.end()), 10.0f) << "no strength was lost";
     EXPECT_GE(*std::max_element(strength.begin(), strength.end()), 20.0f) << "the +10 gate was taken";
-    EXPECT_THAT(readFile(s.dir / "p.json"), HasSubstr(R"("SaveData": "{\"Level\":2,\"Coin\":0}")"));
+    EXPECT_THAT(readFile(s.dir / "p.json"), HasSubstr(R"("SaveData":"{\"Level\":2,\"Coin\":0}")"));
   }
 }
 

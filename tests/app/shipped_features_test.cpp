@@ -94,7 +94,7 @@ TEST(ShippedFeatures, TheFinisherPlaysItsTrophyThudClipEventsAndHudFade) {
   ASSERT_LT(punch, runEnd);
 
   // The settings' mirrors are written as the level starts; the clip's second event swishes during
-  // the wind-up, its fourth is felt at the impact; the champion's hips thud on a plate.
+  // the wind-up, its fourth is felt at the impact; the plate the champion comes down on thuds.
   int mirrors = 0, windUps = 0, impactPulses = 0, thuds = 0;
   for (const json& l : trace) {
     if (l["kind"] == "var" && (l["name"] == "SoundOn" || l["name"] == "VibrationOn") && l["value"] == true) ++mirrors;

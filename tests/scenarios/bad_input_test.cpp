@@ -122,7 +122,9 @@ TEST(BadInput, DamagedPlayerDataGivesARecoveredStartAndKeepsTheDamagedFile) {
        "the member \"Level\" is \"three\", not a 32-bit whole number", 1, 0},
       {"save record with a level beyond 32 bits", R"({"SaveData": "{\"Level\":4294967296,\"Coin\":12}"})", false,
        "the member \"Level\" is 4294967296", 1, 0},
-      {"save record that is not a text", R"({"SaveData": 3})", false, "the text is empty", 1, 0},
+      {"save record that is not a text", R"({"SaveData": 3})", false, "it holds the integer 3, not the record's JSON text", 1, 0},
+      {"save record that is a JSON object, not its text", R"({"SaveData": {"Level": 3, "Coin": 12}})", false,
+       "it holds a JSON object, not the record's JSON text", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

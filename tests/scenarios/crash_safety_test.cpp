@@ -156,11 +156,12 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
     next.open(path);
     ASSERT_EQ(next.getInt("Gen"), found);
     ASSERT_EQ(logLines, 0);
-    // Temporaries a kill leaves are the store's to ignore; clearing them keeps the disk small.
+    // Temporaries a kill leaves are the store's to ignore; clearing them keeps the disk small. The
+    // lock file is the open store's (a kill leaves it too, for the next holder to take over).
     for (const auto& entry : fs::directory_iterator(dir.path)) {
       const std::string name = entry.path().filename().string();
-      ASSERT_TRUE(name == "prefs.json" || name.starts_with("prefs.json.tmp-")) << name;
-      if (name != "prefs.json") fs::remove(entry.path());
+      ASSERT_TRUE(name == "prefs.json" || name == "prefs.json.lock" || name.starts_with("prefs.json.tmp-")) << name;
+      if (name != "prefs.json" && name != "prefs.json.lock") fs::remove(entry.path());
     }
     generation = found;
   }

@@ -44,9 +44,9 @@ struct Scratch {
 
 inline std::string programPath() { return std::string(BD_BINARY_DIR) + "/app/brawn-dash"; }
 
-// Runs brawn-dash with the arguments (already shell-quoted where needed) in `dir`.
-inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" + programPath() + "' " + args + " 2>&1";
+// Runs a shell command line, its stderr with its stdout.
+inline ProgramResult runCommand(const std::string& command) {
+  const std::string cmd = command + " 2>&1";
   ProgramResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -56,6 +56,13 @@ inline ProgramResult runProgram(const std::string& args, const std::filesystem::
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// Runs brawn-dash with the arguments (already shell-quoted where needed) in `dir`; `prefix` goes
+// before the program (a `timeout`, a change of user).
+inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR,
+                                const std::string& prefix = "") {
+  return runCommand("cd '" + dir.string() + "' && " + prefix + " '" + programPath() + "' " + args);
 }
 
 inline std::vector<std::string> readLines(const std::filesystem::path& file) {

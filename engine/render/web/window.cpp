@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/touch_screen.h"
+#include "engine/platform/focus.h"
 #include "engine/render/gl_platform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_system.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
-enum class Kind { FingerDown, FingerMove, FingerUp, MouseDown, MouseUp, MouseMove, CancelTouches, FocusLost, Resized };
+enum class Kind { FingerDown, FingerMove, FingerUp, MouseDown, MouseUp, MouseMove, CancelTouches, FocusLost, FocusGained, Resized };
 
 struct Event {
   Kind kind;
@@ -127,9 +128,9 @@ struct Window::Impl {
     return EM_FALSE;
   }
 
-  // Focus lost: handled in the next pump, as the desktop's window does.
-  static EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* data) {
-    static_cast<Impl*>(data)->events.push_back({Kind::FocusLost});
+  // Focus changes are handled in the next pump, as the desktop's window does.
+  static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
+    static_cast<Impl*>(data)->events.push_back({type == EMSCRIPTEN_EVENT_BLUR ? Kind::FocusLost : Kind::FocusGained});
     return EM_FALSE;
   }
 
@@ -145,13 +146,17 @@ struct Window::Impl {
     const bool hidden = e->hidden != 0;
     if (hidden == impl->hidden) return EM_FALSE;
     impl->hidden = hidden;
+    // The game hears it at once: no pump runs while the frames are stopped.
     if (hidden) {
       impl->events.push_back({Kind::CancelTouches});
       impl->flush();
+      focus::report(false);
       emscripten_pause_main_loop();
     } else {
       // The time away is not play time: the next step starts from now.
       impl->owner->lastTick_ = static_cast<unsigned long long>(emscripten_get_now() * 1000.0);
+      // A page seen again is looked at; a window behind another one still says so with a blur.
+      focus::report(true);
       emscripten_resume_main_loop();
     }
     return EM_FALSE;
@@ -193,7 +198,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, Impl::onMouse);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, Impl::onResize);
   emscripten_set_orientationchange_callback(data, EM_TRUE, Impl::onOrientation);
-  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, Impl::onBlur);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, Impl::onFocus);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, Impl::onFocus);
   emscripten_set_visibilitychange_callback(data, EM_TRUE, Impl::onVisibility);
   emscripten_set_beforeunload_callback(data, Impl::onBeforeUnload);
   w->refreshSize(nullptr);
@@ -254,7 +260,9 @@ bool Window::pumpEvents(World& world) {
       case Kind::FocusLost:
         touch.cancelAll();
         if (flush_) flush_();
+        focus::report(false);
         break;
+      case Kind::FocusGained: focus::report(true); break;
       case Kind::Resized: break;
     }
   }

@@ -56,6 +56,7 @@ TEST(PrefsRegression, FilesThatOnceThrewAreMovedAsideAndPlayStartsEmpty) {
 
     int aside = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path() == path.string() + ".lock") continue;  // the open store's own
       ASSERT_TRUE(entry.path().filename().string().starts_with("prefs.json.corrupt-")) << entry.path();
       EXPECT_EQ(readAll(entry.path()), f.bytes);
       ++aside;

@@ -1,14 +1,21 @@
 #include "engine/platform/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,10 +45,11 @@ void writeFile(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The lock file of a store still open is not counted: it goes with the store.
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
+    if (!entry.path().filename().string().ends_with(".lock")) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -238,12 +246,12 @@ TEST_F(PrefsTest, AFileThatCanBeNeitherReadNorMovedIsNeverWrittenOver) {
   Preferences p;
   p.open(procFile);
   ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_TRUE(contains(log.entries[0].text, procFile.string())) << log.entries[0].text;
+  EXPECT_TRUE(contains(log.entries[0].text, procFile.string()) && contains(log.entries[0].text, "without saving"))
+      << log.entries[0].text;
+  EXPECT_FALSE(p.saving());
   p.setInt("Level", 1);
   EXPECT_FALSE(p.flush());
-  ASSERT_EQ(log.entries.size(), 2u);
-  EXPECT_EQ(log.entries[1].level, log::Level::Error);
-  EXPECT_TRUE(contains(log.entries[1].text, "not overwritten")) << log.entries[1].text;
+  EXPECT_EQ(log.entries.size(), 1u) << "said once, at the start";
 }
 
 TEST_F(PrefsTest, AFlushTheSystemRefusesKeepsTheValuesAndReportsOnce) {
@@ -351,6 +359,288 @@ TEST_F(PrefsTest, AProcessStoppedAtAnyStepLeavesTheOldFileOrTheNewWhole) {
     EXPECT_EQ(next.getInt("Level"), renamed ? 2 : 1);
     EXPECT_TRUE(log.entries.empty());
   }
+}
+
+// Every kind of path that is not a regular file: reading it must neither block nor take it for a
+// damaged file, and no flush may rename it away or put a file in its place.
+TEST_F(PrefsTest, SomethingOtherThanARegularFileIsNamedAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    const char* kind;  // as the message says it
+    std::function<bool(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"a FIFO", "a FIFO", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0666) == 0; }, fs::file_type::fifo},
+      {"a character device", "a character device",
+       [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       fs::file_type::character},
+      {"a directory", "a directory", [](const fs::path& at) { return fs::create_directory(at); },
+       fs::file_type::directory},
+      {"a socket", "a socket",
+       [](const fs::path& at) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strncpy(addr.sun_path, at.c_str(), sizeof addr.sun_path - 1);
+         const bool made = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+         ::close(fd);
+         return made;
+       },
+       fs::file_type::socket},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log.entries.clear();
+    if (!c.make(path)) {
+      ADD_FAILURE() << "cannot make " << c.name << " here: " << std::strerror(errno);
+      continue;
+    }
+    // Through a link too: the message names what the link leads to.
+    fs::create_symlink(path.filename(), dir / "link.json");
+    for (const fs::path& given : {path, dir / "link.json"}) {
+      log.entries.clear();
+      Preferences p;
+      p.open(given);
+      ASSERT_EQ(log.entries.size(), 1u);
+      const std::string& line = log.entries[0].text;
+      EXPECT_EQ(log.entries[0].level, log::Level::Error);
+      EXPECT_TRUE(contains(line, given.string()) && contains(line, c.kind) && contains(line, "without saving")) << line;
+      EXPECT_FALSE(p.saving());
+      p.setInt("Level", 2);
+      EXPECT_FALSE(p.flush());
+      EXPECT_EQ(log.entries.size(), 1u) << "said once";
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), c.type);
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"link.json", "prefs.json"}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "prefs.json.lock")));
+  }
+}
+
+TEST_F(PrefsTest, ALinkIsFollowedToItsTargetAndStaysALink) {
+  fs::create_directories(dir / "real");
+  writeFile(dir / "real" / "prefs.json", R"({"Level": 1})");
+  fs::create_symlink("real/prefs.json", path);
+  fs::create_symlink("real/new.json", dir / "dangling.json");
+  {
+    Preferences p;
+    p.open(path);
+    EXPECT_EQ(p.getInt("Level"), 1);
+    p.setInt("Level", 2);
+    ASSERT_TRUE(p.flush());
+    // A link to nothing yet is a first run: the save makes its target.
+    Preferences q;
+    q.open(dir / "dangling.json");
+    q.setInt("Level", 3);
+    ASSERT_TRUE(q.flush());
+  }
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
+  EXPECT_EQ(json::parse(readFile(dir / "real" / "prefs.json")).at("Level"), 2);
+  EXPECT_EQ(json::parse(readFile(dir / "real" / "new.json")).at("Level"), 3);
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"dangling.json", "prefs.json", "real"}));
+  EXPECT_EQ(filesIn(dir / "real"), (std::vector<std::string>{"new.json", "prefs.json"}));
+
+  // A damaged target is moved aside where it is; the link waits for the next save.
+  writeFile(dir / "real" / "prefs.json", "damaged");
+  Preferences p;
+  p.open(path);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_TRUE(fs::is_symlink(path));
+  p.setInt("Level", 4);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(json::parse(readFile(path)).at("Level"), 4);
+  EXPECT_EQ(filesIn(dir / "real").size(), 3u) << "new.json, prefs.json and the damaged one beside it";
+
+  // Links round in a circle lead nowhere: said, and nothing is written.
+  fs::create_symlink("b.json", dir / "a.json");
+  fs::create_symlink("a.json", dir / "b.json");
+  log.entries.clear();
+  Preferences loop;
+  loop.open(dir / "a.json");
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_TRUE(contains(log.entries[0].text, "loop")) << log.entries[0].text;
+  loop.setInt("Level", 1);
+  EXPECT_FALSE(loop.flush());
+  EXPECT_TRUE(fs::is_symlink(dir / "a.json") && fs::is_symlink(dir / "b.json"));
+}
+
+// Root reads every file, so the refusals a player meets come through the store's read seam.
+TEST_F(PrefsTest, AFileTheSystemWillNotLetUsReadIsNotDamagedAndIsNeverSavedOver) {
+  const int errors[] = {EACCES, EPERM, EIO};
+  for (const int error : errors) {
+    SCOPED_TRACE(std::strerror(error));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string old = writeOldFile();
+    log.entries.clear();
+
+    Preferences p;
+    p.setReadHook([&] { return error; });
+    p.open(path);
+    EXPECT_FALSE(p.hasKey("Level"));
+    ASSERT_EQ(log.entries.size(), 1u);
+    const std::string& line = log.entries[0].text;
+    EXPECT_TRUE(contains(line, path.string()) && contains(line, std::strerror(error)) &&
+                contains(line, "without saving"))
+        << line;
+    EXPECT_FALSE(contains(line, "unreadable")) << "not called damaged: " << line;
+    p.setInt("Level", 2);
+    EXPECT_FALSE(p.flush());
+    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"prefs.json"}) << "nothing moved aside";
+  }
+}
+
+TEST_F(PrefsTest, DeepNestingIsDamageAndSavesAreCompact) {
+  // As deep as the store allows, the file is good and is written back as it was.
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string allowed = R"({"Level":1,"Extra":)" + nested(Preferences::kMaxDepth - 1) + "}\n";
+  writeFile(path, allowed);
+  {
+    Preferences p;
+    p.open(path);
+    EXPECT_TRUE(log.entries.empty());
+    p.setInt("Level", 2);
+    ASSERT_TRUE(p.flush());
+    EXPECT_EQ(readFile(path).size(), allowed.size());
+  }
+
+  // A 100 000-deep array once crashed the first save; now it is a damaged file.
+  const std::string deep = R"({"Level":3,"Extra":)" + nested(100000) + "}";
+  writeFile(path, deep);
+  {
+    Preferences p;
+    p.open(path);
+    EXPECT_FALSE(p.hasKey("Level"));
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_TRUE(contains(log.entries[0].text, "nested deeper than")) << log.entries[0].text;
+    p.setInt("Level", 1);
+    ASSERT_TRUE(p.flush());
+  }
+  EXPECT_EQ(filesIn(dir).size(), 2u);
+
+  // A large file read and saved again grows by the change alone, never by indentation.
+  json many = json::object();
+  for (int i = 0; i < 2000; ++i) many["k" + std::to_string(i)] = json::array({json::array({i})});
+  const std::string big = many.dump();
+  writeFile(path, big);
+  Preferences p;
+  p.open(path);
+  p.setInt("Level", 5);
+  ASSERT_TRUE(p.flush());
+  EXPECT_LE(readFile(path).size(), big.size() + std::string(R"(,"Level":5)").size() + 1);
+}
+
+TEST_F(PrefsTest, AnEntryKeptAsideIsCopiedBesideTheFileBeforeItIsReplaced) {
+  writeFile(path, R"({"SaveData": {"Level": 3}, "CurrentLevel": "seven", "Big": 4294967296, "Money": 5})");
+  Preferences p;
+  p.open(path);
+  EXPECT_EQ(p.readInt("Money", 0), 5);
+  EXPECT_EQ(p.readInt("Missing", 7), 7);
+  EXPECT_TRUE(log.entries.empty()) << "a usable or missing entry is no news";
+  EXPECT_EQ(p.readInt("CurrentLevel", 1), 1);
+  EXPECT_EQ(p.readInt("Big", 1), 1);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_TRUE(contains(log.entries[0].text, "\"CurrentLevel\"") && contains(log.entries[0].text, path.string()) &&
+              contains(log.entries[0].text, "holds text"))
+      << log.entries[0].text;
+  EXPECT_TRUE(contains(log.entries[1].text, "the integer 4294967296")) << log.entries[1].text;
+  EXPECT_EQ(p.describe("SaveData"), "a JSON object");
+  p.keepAside("SaveData");
+
+  auto copies = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : filesIn(dir))
+      if (contains(name, ".corrupt-")) found.push_back(readFile(dir / name));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // A save that leaves the kept entries as they were copies nothing.
+  p.setInt("Money", 6);
+  ASSERT_TRUE(p.flush());
+  EXPECT_TRUE(copies().empty());
+
+  // The copy must be made before the file is replaced, or the flush fails and replaces nothing.
+  const std::string before = readFile(path);
+  p.setString("SaveData", R"({"Level":1,"Coin":0})");
+  p.deleteKey("Big");
+  p.setFlushHook([](Step step) { return step != Step::Rename; });
+  EXPECT_FALSE(p.flush());
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_TRUE(copies().empty());
+
+  p.setFlushHook({});
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(copies(), (std::vector<std::string>{"{\"Big\":4294967296}\n", "{\"SaveData\":{\"Level\":3}}\n"}));
+  for (const std::string& name : filesIn(dir))
+    if (contains(name, ".corrupt-")) EXPECT_TRUE(name.starts_with("prefs.json.SaveData.corrupt-") || name.starts_with("prefs.json.Big.corrupt-")) << name;
+  // Once kept, an entry is not copied again; the one still unchanged waited for its change.
+  p.setString("SaveData", R"({"Level":2,"Coin":0})");
+  p.setInt("CurrentLevel", 2);
+  ASSERT_TRUE(p.flush());
+  EXPECT_EQ(copies(), (std::vector<std::string>{"{\"Big\":4294967296}\n", "{\"CurrentLevel\":\"seven\"}\n",
+                                                 "{\"SaveData\":{\"Level\":3}}\n"}));
+}
+
+// Two processes on one file: the one that came second reads it but never saves over the first.
+TEST_F(PrefsTest, ASecondProcessOnTheSameFileReadsItButNeverSaves) {
+  writeOldFile();
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Preferences first;
+    first.open(path);
+    char c = 'r';
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    first.setInt("Level", 9);
+    ::_exit(first.flush() ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+  {
+    Preferences second;
+    second.open(path);
+    EXPECT_EQ(second.getInt("Level"), 1) << "it plays from what was saved";
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].level, log::Level::Warning);
+    EXPECT_TRUE(contains(log.entries[0].text, path.string()) &&
+                contains(log.entries[0].text, "in use by another instance") &&
+                contains(log.entries[0].text, "without saving"))
+        << log.entries[0].text;
+    EXPECT_FALSE(second.saving());
+    second.setInt("Level", 5);
+    EXPECT_FALSE(second.flush());
+    EXPECT_EQ(log.entries.size(), 1u);
+  }
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first one saved";
+  EXPECT_EQ(json::parse(readFile(path)).at("Level"), 9);
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+  // Once it is gone the file is free; two stores of one process share it, and the lock goes with
+  // the last of them.
+  log.entries.clear();
+  {
+    Preferences a, b;
+    a.open(path);
+    b.open(path);
+    EXPECT_TRUE(a.saving() && b.saving());
+    b.setInt("Level", 10);
+    EXPECT_TRUE(b.flush());
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(fs::exists(dir / "prefs.json.lock"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "prefs.json.lock"));
 }
 
 TEST_F(PrefsTest, EveryWriteIsTraced) {

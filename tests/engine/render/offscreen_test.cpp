@@ -131,6 +131,83 @@ TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
   EXPECT_EQ(elsewhere, 0);
 }
 
+// From the default camera at (0, 1, -5) looking down +z: a red world label far off with a box in
+// front of its left half, a nearer blue label over its right half (made first, so it would be
+// drawn first without the depth order), and a green screen panel across the red label's lower
+// right. What is in front wins everywhere.
+TEST_F(Offscreen, WorldLabelsKeepTheirDepthAndTheScreenLiesOverThem) {
+  auto label = [&](const char* name, Vec3 at, float size, Color colour) {
+    SceneObject& o = w.make(name);
+    o.transform().setPosition(at);
+    auto& canvas = o.addComponent<ui::Canvas>();
+    canvas.mode = ui::CanvasMode::WorldSpace;
+    canvas.size = Vec2(size * 100);
+    canvas.worldScale = 0.01f;
+    o.addComponent<ui::Image>().color = colour;
+  };
+  label("Near", Vec3(0.55f, 1.45f, 4), 0.5f, Color(0, 0, 1, 1));
+  label("Far", Vec3(0, 1, 5), 2, Color(1, 0, 0, 1));
+  SceneObject& wall = w.make("Wall");
+  wall.transform().setPosition(Vec3(-0.75f, 1, 2));
+  wall.addComponent<MeshRenderer>().mesh = primitives::box(Vec3(1.5f, 3, 0.2f));
+  SceneObject& hud = w.make("HUD");
+  hud.addComponent<ui::Canvas>();
+  SceneObject& panel = w.make("Panel", &hud.transform());
+  auto& r = panel.addComponent<ui::UiRect>();
+  r.anchorMin = r.anchorMax = r.pivot = Vec2(0, 0);
+  r.position = Vec2(kWidth / 2 + 5, kHeight / 2 - 30);
+  r.size = Vec2(30, 20);
+  panel.addComponent<ui::Image>().color = Color(0, 1, 0, 1);
+
+  Image shot;
+  ASSERT_TRUE(shot.load(capture("world_label_depth.png")));
+  const Mat4 vp = glm::perspective(60.0f * kDeg2Rad, float(kWidth) / kHeight, 0.3f, 500.0f) * glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) *
+                  glm::translate(Mat4(1.0f), Vec3(0, -1, 5));
+  auto pixel = [&](Vec3 p) {
+    const Vec4 c = vp * Vec4(p, 1);
+    return shot.at(int((c.x / c.w * 0.5f + 0.5f) * kWidth), int((c.y / c.w * 0.5f + 0.5f) * kHeight));
+  };
+  auto isColour = [](const uint8_t* p, int r, int g, int b) { return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) < 30; };
+  EXPECT_TRUE(isColour(pixel(Vec3(0.1f, 1, 5)), 255, 0, 0)) << "the far label where nothing covers it";
+  EXPECT_FALSE(isColour(pixel(Vec3(-0.5f, 1, 5)), 255, 0, 0)) << "the box in front hides the far label";
+  EXPECT_TRUE(isColour(pixel(Vec3(0.55f, 1.45f, 4)), 0, 0, 255)) << "the nearer label covers the farther one";
+  const uint8_t* onPanel = shot.at(kWidth / 2 + 20, kHeight / 2 - 20);
+  EXPECT_TRUE(isColour(onPanel, 0, 255, 0)) << "the screen panel lies over the world label";
+}
+
+// What is marked unseen goes through the frame but leaves no pixel, neither colour nor depth: a
+// box in front of a label and a panel over the screen, both unseen, leave the label as it was.
+TEST_F(Offscreen, UnseenObjectsLeaveNoPixel) {
+  SceneObject& label = w.make("Label");
+  label.transform().setPosition(Vec3(0, 1, 5));
+  auto& canvas = label.addComponent<ui::Canvas>();
+  canvas.mode = ui::CanvasMode::WorldSpace;
+  canvas.size = Vec2(200);
+  label.addComponent<ui::Image>().color = Color(1, 0, 0, 1);
+  SceneObject& wall = w.make("Wall");
+  wall.transform().setPosition(Vec3(0, 1, 2));
+  wall.addComponent<MeshRenderer>().mesh = primitives::box(Vec3(3, 3, 0.2f));
+  SceneObject& hud = w.make("HUD");
+  hud.addComponent<ui::Canvas>();
+  SceneObject& panel = w.make("Panel", &hud.transform());
+  panel.addComponent<ui::UiRect>().size = Vec2(kWidth, kHeight);
+  panel.addComponent<ui::Image>().color = Color(0, 1, 0, 1);
+  wall.addComponent<ui::Unseen>();
+  auto& panelUnseen = panel.addComponent<ui::Unseen>();
+
+  Image shot;
+  ASSERT_TRUE(shot.load(capture("unseen.png")));
+  const uint8_t* middle = shot.at(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(middle[0], 255);
+  EXPECT_EQ(middle[1], 0);
+  EXPECT_EQ(middle[2], 0);
+  EXPECT_GT(RenderSystem::of(w.world).lastFrameStats().drawCalls, 1) << "the unseen are still drawn";
+
+  panelUnseen.setEnabled(false);
+  ASSERT_TRUE(shot.load(capture("unseen_shown.png")));
+  EXPECT_EQ(shot.at(kWidth / 2, kHeight / 2)[1], 255) << "seen again once the mark is off";
+}
+
 // EGL gives every context the same surfaceless display; the benchmarks keep two contexts until
 // exit, and ending the first once took the display from under the second.
 TEST(OffscreenContexts, TwoAliveAtOnceEndInEitherOrder) {

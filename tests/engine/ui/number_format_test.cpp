@@ -104,6 +104,40 @@ TEST(NumberFormat, CustomPatterns) {
   }
 }
 
+// A float rounds on what it reads as, not on its widened double: every value below is stored a
+// little under its text, and the widened value would round down ("2.67", "0", "9.99", "1.00").
+TEST(NumberFormat, FloatsRoundOnTheirOwnDigits) {
+  const struct {
+    float value;
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {2.675f, "0.##", "2.68"},
+      {0.005f, "0.##", "0.01"},
+      {9.995f, "0.##", "10"},
+      {1.005f, "0.00", "1.01"},
+      {33.335f, "#,##0.00", "33.34"},
+      {-2.675f, "0.##", "-2.68"},
+      {-2.675f, "+0.##;-0.##;0", "-2.68"},
+      {0.0005f, "0.0%", "0.1%"},
+      {0.125f, "0.##", "0.13"},  // an exact half goes away from zero
+      {161.50008f, "0", "162"},
+      {0.7f * 3.0f, "0.#######", "2.1"},  // the product's last-bit noise is not shown
+      {-0.004f, "0.##;(0.##);zero", "zero"},
+      // Beyond 1e7 a float is whole: its digits are all kept, not the widened double's.
+      {1e15f, "0", "1000000000000000"},
+      {16777216.0f, "#,##0", "16,777,216"},
+      {123456789.0f, "0", "123456790"},
+      {0.0f, "0.00", "0.00"},
+      {-0.0f, "0.##", "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatNumber(c.value, c.pattern), c.expected) << c.value << "f with \"" << c.pattern << '"';
+  }
+  EXPECT_EQ(formatNumber(std::numeric_limits<float>::quiet_NaN(), "0"), "NaN");
+  EXPECT_EQ(formatNumber(-std::numeric_limits<float>::infinity(), "0"), "-Infinity");
+}
+
 TEST(NumberFormat, GeneralIsShortestRoundTrip) {
   const struct {
     double value;

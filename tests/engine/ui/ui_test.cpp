@@ -45,6 +45,40 @@ TEST(UiLayout, AnchorsPivotAndStretch) {
   }
 }
 
+// Pixels a canvas unit for a layout drawn up for 1080×1920, on screens of the reference's shape,
+// wider and taller; the height-only form and a canvas without a reference for comparison.
+TEST(Canvas, ScalesItsReferenceToTheScreen) {
+  struct Case {
+    int width, height;
+    Vec2 reference;
+    ScreenMatch match;
+    float matchWidthOrHeight, referenceHeight, expected;
+  } cases[] = {
+      {540, 960, {1080, 1920}, ScreenMatch::Match, 0, 0, 0.5f},
+      {540, 960, {1080, 1920}, ScreenMatch::Expand, 0, 0, 0.5f},
+      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 0, 0, 4.0f / 3},       // by the width
+      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 1, 0, 1},              // by the height
+      {2160, 960, {1080, 1920}, ScreenMatch::Match, 0.5f, 0, 1},            // halfway, geometrically
+      {1440, 1920, {1080, 1920}, ScreenMatch::Expand, 0, 0, 1},             // all of the reference shows
+      {1080, 2400, {1080, 1920}, ScreenMatch::Expand, 0, 0, 1},
+      {1080, 2400, {1080, 1920}, ScreenMatch::Shrink, 0, 0, 1.25f},         // the screen is covered
+      {540, 960, {0, 0}, ScreenMatch::Match, 0, 480, 2},                    // the height-only form
+      {540, 960, {0, 1920}, ScreenMatch::Expand, 0, 0, 1},                  // half a reference is none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Screen::setSize(c.width, c.height);
+    Canvas canvas;
+    canvas.referenceResolution = c.reference;
+    canvas.screenMatch = c.match;
+    canvas.matchWidthOrHeight = c.matchWidthOrHeight;
+    canvas.referenceHeight = c.referenceHeight;
+    EXPECT_NEAR(canvas.scaleFactor(), c.expected, 1e-5f);
+    EXPECT_NEAR(canvas.unitSize().x, c.width / c.expected, 1e-2f);
+  }
+  Screen::setSize(540, 960);
+}
+
 TEST(UiGroup, AlphaMultipliesDownTheTree) {
   TestWorld w;
   SceneObject& canvas = w.make("HUD");
@@ -60,7 +94,7 @@ TEST(UiGroup, AlphaMultipliesDownTheTree) {
   sibling.addComponent<UiGroup>().setAlpha(0.25f);
 
   UiDrawList list;
-  UiSystem::of(w.world).build(list, Mat4(1.0f), 540, 960);
+  UiSystem::of(w.world).build(list, Mat4(1.0f), Vec3(0.0f), 540, 960);
   ASSERT_EQ(list.vertices().size(), 8u);
   auto alphaOf = [&](size_t v) { return (list.vertices()[v].color >> 24) & 0xff; };
   EXPECT_EQ(alphaOf(0), 51u);  // 0.5 × 0.5 × 0.8 of 255
@@ -71,7 +105,7 @@ TEST(UiGroup, AlphaMultipliesDownTheTree) {
   outer.getComponent<UiGroup>()->setAlpha(0);
   sibling.setActive(false);
   list.clear();
-  UiSystem::of(w.world).build(list, Mat4(1.0f), 540, 960);
+  UiSystem::of(w.world).build(list, Mat4(1.0f), Vec3(0.0f), 540, 960);
   EXPECT_TRUE(list.empty());
 }
 
@@ -157,6 +191,47 @@ TEST(Text, EveryWriteIsATraceLine) {
                                             R"({"frame":12,"kind":"text","path":"HUD/Coins","text":"12"})",
                                             R"({"frame":12,"kind":"text","path":"HUD/Coins","text":"-3"})"));
   EXPECT_EQ(text.text(), "-3");
+}
+
+// A title too wide for its rect shrinks, outline and all, to fit inside it at any canvas scale; a
+// title that fits keeps its size.
+TEST(Text, FitWidthShrinksAnOverwideTitleIntoItsRect) {
+  auto extentOf = [](const UiDrawList& list) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const UiVertex& v : list.vertices()) {
+      lo = std::min(lo, v.position.x);
+      hi = std::max(hi, v.position.x);
+    }
+    return std::pair(lo, hi);
+  };
+  for (float scale : {0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    const Rect rect{100, 0, 400 * scale, 100 * scale};
+    Text title;
+    title.setText("COMPLETED!");
+    title.fontSize = 170;
+    title.outline = Color::black();
+    title.outlineWidth = 10;
+    UiDrawList loose;
+    title.draw(loose, rect, 1, scale);
+    EXPECT_GT(extentOf(loose).second - extentOf(loose).first, rect.width * 1.2f) << "too wide without the fit";
+
+    title.fitWidth = true;
+    UiDrawList fitted;
+    title.draw(fitted, rect, 1, scale);
+    const auto [lo, hi] = extentOf(fitted);
+    const float padding = 0.025f * rect.width;  // glyph boxes reach a little past the ink
+    EXPECT_GE(lo, rect.x - padding);
+    EXPECT_LE(hi, rect.x + rect.width + padding);
+    EXPECT_GT(hi - lo, rect.width * 0.9f) << "shrunk only as far as it needs";
+
+    title.setText("OK");
+    UiDrawList shortText, unfitted;
+    title.draw(shortText, rect, 1, scale);
+    title.fitWidth = false;
+    title.draw(unfitted, rect, 1, scale);
+    EXPECT_EQ(extentOf(shortText), extentOf(unfitted)) << "a text that fits is not grown";
+  }
 }
 
 TEST(Text, LaysOutGlyphsByAlignment) {

@@ -1,9 +1,12 @@
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/data/asset.h"
 #include "engine/platform/prefs.h"
@@ -54,6 +57,10 @@ TEST(SaveText, ReadsMembersByNameAndRefusesWhatIsNotARecord) {
     if (c.readable) EXPECT_EQ(*got, c.expected) << c.text;
     else EXPECT_FALSE(problem.empty()) << c.text;
   }
+  // A member nested 100 000 deep once crashed the message that spelled it out.
+  std::string problem;
+  EXPECT_FALSE(parseSaveText(R"({"Level":)" + std::string(100000, '[') + std::string(100000, ']') + "}", &problem));
+  EXPECT_THAT(problem, HasSubstr("\"Level\" is a JSON array"));
 }
 
 class SaveAsset : public ::testing::Test {
@@ -136,12 +143,42 @@ TEST_F(SaveAsset, LoadAppliesTheRecordOrTheDefaultsLevelFirst) {
   }
 }
 
-TEST_F(SaveAsset, AnEntryOfAnotherKindLoadsTheDefaultsAndStays) {
-  engine::prefs().setInt("SaveData", 12);
-  save->Load();
-  EXPECT_EQ(level->Value(), 1);
-  EXPECT_EQ(coin->Value(), 10);
-  EXPECT_EQ(engine::prefs().getInt("SaveData"), 12);
+TEST_F(SaveAsset, AnEntryOfAnotherKindLoadsTheDefaultsAndIsKeptBesideTheFileBeforeTheNextSave) {
+  struct Case {
+    const char* what;
+    nlohmann::json stored;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"an integer", 12, "it holds the integer 12, not the record's JSON text"},
+      {"the record as an object, not as text", {{"Level", 3}, {"Coin", 12}}, "it holds a JSON object, not the record's JSON text"},
+      {"text that is not a record", "Level 3", "the text is not JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    flowtest::TempPrefs store;
+    const std::string file = store.path().string();
+    std::ofstream(file) << nlohmann::json{{"SaveData", c.stored}}.dump();
+    engine::prefs().open(file);
+    log.lines.clear();
+    save->Load();
+    EXPECT_EQ(level->Value(), 1);
+    EXPECT_EQ(coin->Value(), 10);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0], HasSubstr(c.found));
+    EXPECT_THAT(log.lines[0], HasSubstr(file));
+
+    level->Value(2);
+    save->Save();
+    EXPECT_EQ(store.textOnDisk("SaveData"), toSaveText(SaveData(2, 10)));
+    std::vector<std::filesystem::path> kept;
+    for (const auto& e : std::filesystem::directory_iterator(store.path().parent_path()))
+      if (e.path().string().starts_with(file + ".SaveData.corrupt-")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u) << "one copy, made before the save replaced the entry";
+    std::ifstream in(kept[0]);
+    EXPECT_EQ(nlohmann::json::parse(in), (nlohmann::json{{"SaveData", c.stored}}));
+    std::filesystem::remove(kept[0]);
+  }
 }
 
 struct Thrower {

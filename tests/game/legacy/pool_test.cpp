@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/unseen.h"
 #include "game/legacy/object_pooler.h"
 #include "legacy_fixture.h"
 
@@ -77,6 +78,7 @@ TEST_F(Pool, ACopyUnderAHiddenParentCountsAsFree) {
   EXPECT_EQ(pool().GetPooledObject("SwordHitPurple"), at(0));
 }
 
+// The warmed copies are drawn unseen; once back in the pool, their next showing is seen.
 TEST_F(Pool, PrewarmShowsOneEffectAndOneNoticeForAFifthOfASecond) {
   spawn(kPool);
   auto* warm = spawn(R"({"name": "Warm", "components": [{"type": "AvoidFreezeFirstFx"}]})").getComponent<AvoidFreezeFirstFx>();
@@ -86,6 +88,8 @@ TEST_F(Pool, PrewarmShowsOneEffectAndOneNoticeForAFifthOfASecond) {
   ASSERT_EQ(warm->fxUI.get(), at(1));
   EXPECT_TRUE(at(0)->activeSelf());
   EXPECT_TRUE(at(1)->activeSelf());
+  EXPECT_TRUE(engine::ui::Unseen::covers(*at(0)));
+  EXPECT_TRUE(engine::ui::Unseen::covers(*at(1)));
   t.frames(3, dt);  // 0.1875 s after the showing
   EXPECT_TRUE(at(0)->activeSelf());
   t.frame(dt);
@@ -93,6 +97,8 @@ TEST_F(Pool, PrewarmShowsOneEffectAndOneNoticeForAFifthOfASecond) {
   EXPECT_FALSE(at(1)->activeSelf());
   EXPECT_EQ(pool().pooledObjects.size(), 3u);
   EXPECT_EQ(pool().GetPooledObject("+1"), at(1)) << "back in the pool";
+  at(1)->setActive(true);
+  EXPECT_FALSE(engine::ui::Unseen::covers(*at(1))) << "a real showing is seen";
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ std::string floater(const std::string& root, const std::string& name, const std:
 }
 
 // A HUD with two floaters and the coin updater that takes them in turn.
-std::string hud(const std::string& root = "HUD", const std::string& canvas = "0", const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
-  return R"({"name": ")" + root + R"(", "components": [{"type": "Canvas", "referenceHeight": )" + canvas + R"(}], "children": [)" +
+std::string hud(const std::string& root = "HUD", const std::string& canvas = "", const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
+  return R"({"name": ")" + root + R"(", "components": [{"type": "Canvas")" + canvas + R"(}], "children": [)" +
          floater(root, "Coin", rect) + ", " + floater(root, "Coin2", rect) +
          R"(, {"name": "Coins", "components": [{"type": "CoinUpdater", "_coin": {"asset": "Coin"},
            "_floaters": [{"component": ")" + root + R"(/Coin:Floater"}, {"component": ")" + root + R"(/Coin2:Floater"}]}]}]})";
@@ -86,26 +86,33 @@ TEST_F(Notices, CoinGainsTakeTheFloatersInTurn) {
   EXPECT_THAT(textsAt("HUD/Coin2"), ElementsAre("+1"));
 }
 
-// The pivot lands on a whole pixel, 200 from the sides and 500 from the ends; an axis with no
-// room between the margins gets its middle. It holds for any anchoring and canvas scaling.
+// The pivot lands on a whole pixel, 200 canvas units from the sides and 500 from the ends; an axis
+// with no room between the margins gets its middle. It holds for any anchoring and canvas scaling:
+// on a canvas drawn up for 1080×1920 the notices spread over the same share of any screen.
 TEST_F(Notices, NoticeLandsAwayFromTheScreenEdges) {
   struct Case {
     int width, height;
-    const char* referenceHeight;
+    const char* canvas;
+    float unit;  // pixels a canvas unit
     const char* rect;
   };
+  const char* const reference = R"(, "referenceResolution": [1080, 1920], "screenMatch": "Expand")";
   const Case cases[] = {
-      {540, 960, "0", R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0])"},
-      {1080, 1920, "960", R"("anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5])"},
-      {1080, 2400, "0", R"("anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-900, -2000])"},
-      {300, 600, "0", R"("anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 0])"},
+      {540, 960, "", 1, R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0])"},
+      {540, 960, reference, 0.5f, R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0])"},
+      {720, 1600, reference, 2.0f / 3, R"("anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5])"},
+      {1080, 1920, R"(, "referenceHeight": 960)", 2, R"("anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5])"},
+      {1080, 2400, "", 1, R"("anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-900, -2000])"},
+      {300, 600, "", 1, R"("anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 0])"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + c.canvas);
     Screen::setSize(c.width, c.height);
-    SceneObject& root = spawn(hud("HUD", c.referenceHeight, c.rect));
+    SceneObject& root = spawn(hud("HUD", c.canvas, c.rect));
     SceneObject& shown = child(root, "Coin");
     const auto* rect = shown.getComponent<ui::UiRect>();
+    const Vec2 units = Vec2(c.width, c.height) / c.unit;
+    float lowest = 1e9f, highest = -1e9f;
     for (int i = 0; i < 20; ++i) {
       gain(1);
       gain(1);  // the second floater's turn
@@ -114,22 +121,29 @@ TEST_F(Notices, NoticeLandsAwayFromTheScreenEdges) {
       const Vec2 pivot = r.min() + rect->pivot * r.size();
       EXPECT_NEAR(pivot.x, std::round(pivot.x), 1e-3);
       EXPECT_NEAR(pivot.y, std::round(pivot.y), 1e-3);
-      if (c.width > 400) {
-        EXPECT_GE(pivot.x, 200 - 1e-3);
-        EXPECT_LT(pivot.x, c.width - 200 - 0.5);
+      const Vec2 at = pivot / c.unit;
+      const float pixel = 1 / c.unit;  // the rounding to a whole pixel, in units
+      if (units.x > 400) {
+        EXPECT_GE(at.x, 200 - pixel);
+        EXPECT_LT(at.x, units.x - 200 + pixel);
       } else {
-        EXPECT_NEAR(pivot.x, c.width / 2, 1e-3);
+        EXPECT_NEAR(pivot.x, c.width / 2, 1);
       }
-      if (c.height > 1000) {
-        EXPECT_GE(pivot.y, 500 - 1e-3);
-        EXPECT_LT(pivot.y, c.height - 500 - 0.5);
+      lowest = std::min(lowest, at.y);
+      highest = std::max(highest, at.y);
+      if (units.y > 1000) {
+        EXPECT_GE(at.y, 500 - pixel);
+        EXPECT_LT(at.y, units.y - 500 + pixel);
       } else {
-        EXPECT_NEAR(pivot.y, c.height / 2, 1e-3);
+        EXPECT_NEAR(pivot.y, c.height / 2, 1);
       }
       const Vec3 p = shown.transform().position();
       EXPECT_NEAR(p.x, pivot.x, 1e-3) << "the transform reads where it shows";
       EXPECT_NEAR(p.y, pivot.y, 1e-3);
       EXPECT_EQ(p.z, 0);
+    }
+    if (units.y > 1000) {
+      EXPECT_GT(highest - lowest, 0.3f * (units.y - 1000)) << "the notices spread over their range";
     }
     destroyNow(root);
   }
