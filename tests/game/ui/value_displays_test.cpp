@@ -199,7 +199,9 @@ TEST_F(ValueDisplays, NewStrengthReplacesTheGlideUnderWay) {
   int previous = halfway;
   for (size_t i = 0; i < writes.size(); ++i) {
     SCOPED_TRACE(writes[i].text);
-    if (i > 0) EXPECT_GT(writes[i].frame, writes[i - 1].frame) << "one write per frame";
+    if (i > 0) {
+      EXPECT_GT(writes[i].frame, writes[i - 1].frame) << "one write per frame";
+    }
     const int n = std::stoi(writes[i].text);
     EXPECT_GE(n, previous) << "on from the number shown, never back";
     EXPECT_LE(n, 30) << "no older, higher target writes any more";
