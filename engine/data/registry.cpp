@@ -1,8 +1,10 @@
 #include "engine/data/registry.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <string>
+
+#include "engine/platform/float_text.h"
 
 namespace engine {
 
@@ -14,14 +16,14 @@ std::string FieldRange::text() const {
 namespace detail {
 
 std::string rangeValueText(double v) {
-  // Fields are mostly floats: a float's shortest text, so 0.1f shows as 0.1, not its widened digits.
-  // Plain digits where a person would write them (100000, not 1e+05); far out, the exponent.
-  const auto format = std::abs(v) < 1e9 && (v == 0 || std::abs(v) >= 1e-4) ? std::chars_format::fixed : std::chars_format::general;
+  // Whole bounds as a person writes them (100000, not 1e+05); others as a float's shortest text,
+  // since fields are mostly floats, so 0.1f shows as 0.1 and not its widened digits.
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
   const float f = static_cast<float>(v);
   char buffer[64];
-  const auto r = static_cast<double>(f) == v ? std::to_chars(buffer, buffer + sizeof buffer, f, format)
-                                             : std::to_chars(buffer, buffer + sizeof buffer, v, format);
-  return std::string(buffer, r.ptr);
+  char* end = static_cast<double>(f) == v ? float_text::shortest(buffer, buffer + sizeof buffer, f)
+                                          : float_text::shortest(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
 }
 
 void outOfRange(const std::string& value, const FieldRange& r, LoadContext& ctx) {

@@ -247,6 +247,9 @@ void Preferences::open(const fs::path& path) {
   const fs::path aside = asideName(target_.string() + ".corrupt-");
   fs::rename(target_, aside, ec);
   if (!ec) {
+    // Where the files are mirrored elsewhere (the browser's storage), the move must reach it too,
+    // or the damaged file comes back at the next visit and the copy aside is lost.
+    prefs_storage::fileWritten(aside);
     log::warning("preferences file " + shown + " is unreadable (" + problem + "); moved it to " + aside.string() +
                  " and started with empty preferences");
     return;

@@ -192,11 +192,7 @@ describe('stored progress the browser refuses or that is damaged', { timeout: LE
     }
   });
 
-  // Known fault, kept visible: moving the damaged file aside changes only the in-memory folder and
-  // asks for no copy to the browser's storage, so the next visit finds the damaged file again and
-  // says so again. Drop the todo once the move aside is persisted like a save.
-  const asideNotPersisted = 'the move aside is not copied to the browser\'s storage';
-  test('damaged progress is kept aside, play starts afresh, and it is said once', { todo: asideNotPersisted }, async () => {
+  test('damaged progress is kept aside, play starts afresh, and it is said once', async () => {
     const context = await browser.newContext(phone);
     try {
       const damaged = '{"SaveData": "{\\"Level\\":7';
