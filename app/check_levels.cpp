@@ -6,13 +6,12 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/data/asset.h"
 #include "engine/data/content.h"
-#include "engine/data/template.h"
 #include "engine/platform/log.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
@@ -33,81 +32,9 @@ constexpr double kFrame = 1.0 / 60;
 
 // The level scene: the game master loads build index 1 for every attempt.
 constexpr int kLevelScene = 1;
-// Templates placed inside templates; a deeper tree is a loop the loader would reject anyway.
-constexpr int kMaxTemplateDepth = 32;
-
-using engine::Json;
-
-// The first component of `type` configured in an object tree, looking into placed templates too
-// (their own components come first, as the loader builds them).
-const Json* findComponent(const Json& node, const std::string& type, int depth = 0) {
-  if (!node.is_object() || depth > kMaxTemplateDepth) return nullptr;
-  if (node.contains("template") && node["template"].is_string()) {
-    if (const Json* c = findComponent(engine::Template::get(node["template"].get<std::string>()).document(), type, depth + 1)) return c;
-  }
-  if (node.contains("components") && node["components"].is_array())
-    for (const Json& c : node["components"])
-      if (c.is_object() && c.value("type", std::string()) == type) return &c;
-  if (node.contains("children") && node["children"].is_array())
-    for (const Json& child : node["children"])
-      if (const Json* c = findComponent(child, type, depth)) return c;
-  return nullptr;
-}
-
-// The name inside {"asset": NAME} or {"template": NAME}; "" when the field is not set that way.
-std::string refName(const Json& component, const char* field, const char* kind) {
-  if (!component.contains(field)) return "";
-  const Json& ref = component[field];
-  if (!ref.is_object() || !ref.contains(kind) || !ref[kind].is_string()) return "";
-  return ref[kind].get<std::string>();
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string enemies(int n) { return std::to_string(n) + (n == 1 ? " enemy" : " enemies"); }
-
-// The assets the creator is configured with, read from the scene's own configuration: the creator
-// keeps them to itself, and the check must see exactly what the creator sees.
-struct CreatorSetup {
-  Quellan::IntSO* level = nullptr;
-  game::LevelsDataSO* data = nullptr;
-  game::TriggerChannelSO* generate = nullptr;
-  game::TriggerChannelSO* generated = nullptr;
-  game::EnemyHolderSO* holder = nullptr;
-  Quellan::IntSO* baseBudget = nullptr;
-  Quellan::IntSO* budgetStep = nullptr;
-  Quellan::FloatSO* beatableShare = nullptr;
-  std::string endPiece;
-  std::vector<std::string> missing;  // fields the creator would dereference unset
-
-  template <class T>
-  T* asset(const Json& creator, const char* field) {
-    const std::string name = refName(creator, field, "asset");
-    if (name.empty()) {
-      missing.emplace_back(field);
-      return nullptr;
-    }
-    return &engine::Assets::global().get<T>(name);
-  }
-
-  explicit CreatorSetup(const Json& creator) {
-    level = asset<Quellan::IntSO>(creator, "_currentLevel");
-    data = asset<game::LevelsDataSO>(creator, "_levelsData");
-    generate = asset<game::TriggerChannelSO>(creator, "_generateLevel");
-    generated = asset<game::TriggerChannelSO>(creator, "_levelGenerated");
-    holder = asset<game::EnemyHolderSO>(creator, "_enemyHolder");
-    baseBudget = asset<Quellan::IntSO>(creator, "_baseMaxLevel");
-    budgetStep = asset<Quellan::IntSO>(creator, "_maxLevelStep");
-    beatableShare = asset<Quellan::FloatSO>(creator, "_beatablePercent");
-    // Read by the length formula; unset, the creator could not build a random level at all.
-    asset<Quellan::FloatSO>(creator, "_minLength");
-    asset<Quellan::FloatSO>(creator, "_maxLength");
-    asset<Quellan::FloatSO>(creator, "_lengthStep");
-    asset<Quellan::FloatSO>(creator, "_currentLength");
-    endPiece = refName(creator, "_endPieceTemplate", "template");
-    if (endPiece.empty()) missing.emplace_back("_endPieceTemplate");
-  }
-};
 
 // "checking level N of the range" on the terminal, rewritten in place a few times a second; only
 // when stderr is a terminal, so logs and pipes never see it.
@@ -147,19 +74,7 @@ class Checker {
     world_.scenes().setSource(list);
     const std::string sceneName = list->sceneName(kLevelScene);
     if (sceneName.empty()) return fatal("the scene list has no level scene at build index " + std::to_string(kLevelScene));
-    const std::string file = "scenes/" + sceneName + ".json";
-    const Json doc = engine::content::readJson(file);
-    const Json* creator = nullptr;
-    if (doc.is_object() && doc.contains("objects") && doc["objects"].is_array())
-      for (const Json& node : doc["objects"])
-        if ((creator = findComponent(node, "LevelCreator"))) break;
-    if (!creator) return fatal("content/" + file + " has no LevelCreator, so no level is ever built");
-    CreatorSetup setup(*creator);
-    if (!setup.missing.empty()) {
-      for (const std::string& field : setup.missing)
-        problem("the LevelCreator of content/" + file + " has no " + field + "; it cannot build a level without it");
-      return summary(first, last);
-    }
+    const std::string file = "content/scenes/" + sceneName + ".json";
 
     // Everything logged while a level is built is kept here rather than printed: the creator's own
     // complaints are about the faults this check names in its own words.
@@ -171,17 +86,38 @@ class Checker {
       ~SinkReset() { engine::log::setSink({}); }
     } sinkReset;
 
+    // What the creator builds from, asked of the first level scene's own creator: the check must
+    // see exactly what the creator sees.
+    std::optional<game::LevelCreator::Settings> setup;
     Progress progress(first, last);
     for (int n = first; n <= last; ++n) {
       progress.at(n);
       logged.clear();
-      setup.level->Value(n);
+      if (setup) setup->currentLevel->Value(n);
       engine::Scene& scene = world_.scenes().loadNow(kLevelScene);
+      game::LevelCreator* creator = creatorIn(scene);
+      if (!setup) {
+        if (!creator) {
+          world_.scenes().unloadNow(scene);
+          progress.done();
+          return fatal(file + " has no LevelCreator, so no level is ever built");
+        }
+        const std::vector<const char*> missing = creator->MissingSettings();
+        if (!missing.empty()) {
+          for (const char* field : missing)
+            problem("the LevelCreator of " + file + " has no " + field + "; it cannot build a level without it");
+          world_.scenes().unloadNow(scene);
+          progress.done();
+          return summary(first, last);
+        }
+        setup = creator->GetSettings();
+        setup->currentLevel->Value(n);
+      }
       generatedRaises_ = 0;
-      setup.generated->AddListener(engine::bind<&Checker::heardGenerated>(this));
-      setup.generate->Invoke();
-      setup.generated->RemoveListener(engine::bind<&Checker::heardGenerated>(this));
-      inspect(n, setup, scene, logged);
+      setup->levelGenerated->AddListener(engine::bind<&Checker::heardGenerated>(this));
+      setup->generateLevel->Invoke();
+      setup->levelGenerated->RemoveListener(engine::bind<&Checker::heardGenerated>(this));
+      inspect(n, *setup, creator, logged);
       world_.scenes().unloadNow(scene);
       // One frame of the emptied world, as a play session has between two levels: the engine
       // lets go of what the level left (its static batches, the bodies queued for the physics
@@ -196,37 +132,39 @@ class Checker {
  private:
   void heardGenerated() { ++generatedRaises_; }
 
-  void inspect(int n, const CreatorSetup& setup, engine::Scene& scene, const std::vector<std::string>& logged) {
+  static game::LevelCreator* creatorIn(engine::Scene& scene) {
+    for (engine::SceneObject* root : scene.roots())
+      if (auto* c = root->getComponentInChildren<game::LevelCreator>()) return c;
+    return nullptr;
+  }
+
+  void inspect(int n, const game::LevelCreator::Settings& setup, const game::LevelCreator* creator,
+               const std::vector<std::string>& logged) {
     const int before = problems_;
     const std::string at = "level " + std::to_string(n) + ": ";
 
-    const game::PremadeLevel* premade = nullptr;
+    const game::LevelsDataSO& data = *setup.levelsData;
+    const game::PremadeLevel* premade = data.PremadeFor(n);
     std::vector<size_t> entries;
-    for (size_t i = 0; i < setup.data->PremadeLevels.size(); ++i)
-      if (setup.data->PremadeLevels[i].Level == n) {
-        if (!premade) premade = &setup.data->PremadeLevels[i];
-        entries.push_back(i);
-      }
+    for (size_t i = 0; i < data.PremadeLevels.size(); ++i)
+      if (data.PremadeLevels[i].Level == n) entries.push_back(i);
     if (entries.size() > 1) {
       std::string list;
       for (size_t i : entries) list += (list.empty() ? "" : ", ") + std::to_string(i);
-      problem(at + std::to_string(entries.size()) + " premade levels are made for it in " + quoted(setup.data->assetName()) +
+      problem(at + std::to_string(entries.size()) + " premade levels are made for it in " + quoted(data.assetName()) +
               " (PremadeLevels entries " + list + "); only the first is ever built");
     }
     bool nothingMade = false;
     if (!premade) {
       std::vector<const game::SetPieceSO*> allowed;
-      for (const game::SetPieceSO* piece : setup.data->SetPieces) {
-        if (!piece) continue;
-        const int lastLevel = piece->MaxLevel < 0 ? INT_MAX : piece->MaxLevel;
-        if (piece->MinLevel <= n && n <= lastLevel) allowed.push_back(piece);
-      }
+      for (const game::SetPieceSO* piece : data.SetPieces)
+        if (piece && game::LevelsDataSO::Allows(*piece, n)) allowed.push_back(piece);
       nothingMade = allowed.empty();
       if (nothingMade && generatedRaises_ == 0) problem(at + "builds nothing: neither a premade level nor a set piece allowed at this level");
       bool usable = false;
       for (const game::SetPieceSO* piece : allowed) {
         const bool room = piece->ZScale > 0;
-        usable = usable || (room && piece->Template);
+        usable = usable || game::LevelsDataSO::CanLay(piece);
         if (!room && once("length " + piece->assetName()))
           problem(at + "set piece " + quoted(piece->assetName()) + " has a length (ZScale) of " + shown(piece->ZScale) +
                   "; a set piece needs a length above 0");
@@ -240,7 +178,7 @@ class Checker {
     // The creator builds the lowest level it can in place of one it cannot, which still gives the
     // player a track: from level 1 on that is a gap in the data a player meets, below it (a save
     // record without a level) it is only told.
-    const int built = setup.data->CanBuild(n) ? n : setup.data->LowestBuildableLevel().value_or(n);
+    const int built = data.CanBuild(n) ? n : data.LowestBuildableLevel().value_or(n);
     if (nothingMade && generatedRaises_ > 0) {
       const std::string line = at + "neither a premade level nor a set piece allowed at this level; level " + std::to_string(built) +
                                " is built instead";
@@ -248,7 +186,7 @@ class Checker {
       else out_ << line << "\n";
     }
     if (generatedRaises_ > 0) {
-      checkEndPiece(at, setup, scene);
+      checkEndPiece(at, setup, creator);
       checkEnemies(built, at, setup);
     }
 
@@ -266,14 +204,8 @@ class Checker {
     }
   }
 
-  void checkEndPiece(const std::string& at, const CreatorSetup& setup, engine::Scene& scene) {
+  void checkEndPiece(const std::string& at, const game::LevelCreator::Settings& setup, const game::LevelCreator* creator) {
     // The end piece is the last thing the creator puts under itself.
-    const engine::SceneObject* creator = nullptr;
-    for (engine::SceneObject* root : scene.roots())
-      if (auto* c = root->getComponentInChildren<game::LevelCreator>()) {
-        creator = &c->object();
-        break;
-      }
     if (!creator || creator->transform().childCount() == 0) return;
     const engine::Transform& end = *creator->transform().children().back();
     const int children = end.childCount();
@@ -282,8 +214,8 @@ class Checker {
               (children == 1 ? " child" : " children") + "; the multiplier row stands on a fifth");
   }
 
-  void checkEnemies(int n, const std::string& at, const CreatorSetup& setup) {
-    const std::vector<game::Enemy*> all = setup.holder->Enemies();
+  void checkEnemies(int n, const std::string& at, const game::LevelCreator::Settings& setup) {
+    const std::vector<game::Enemy*> all = setup.enemyHolder->Enemies();
     const int count = static_cast<int>(all.size());
     if (count < 2) {
       problem(at + enemies(count) + " on the track; planning enemy strengths needs at least 2");
@@ -294,17 +226,17 @@ class Checker {
       if (e->EnemyPresetType == game::EnemyType::GiveStrength) ++give;
       else if (e->EnemyPresetType == game::EnemyType::Random) ++random;
     }
-    const int beatable = game::enemy_plan::beatableCount(count, give, setup.beatableShare->Value());
+    const int beatable = game::enemy_plan::beatableCount(count, give, setup.beatablePercent->Value());
     if (give + random < beatable)
       problem(at + "the plan needs " + std::to_string(beatable) + " beatable, but the track has only " + std::to_string(give) +
               " GiveStrength and " + std::to_string(random) + " Random " + (give + random == 1 ? "enemy" : "enemies"));
     // The creator's own 32-bit arithmetic, wrapping as it does.
-    const int budget = Quellan::IntSO::WrapAdd(setup.baseBudget->Value(), Quellan::IntSO::WrapMul(setup.budgetStep->Value(), n));
+    const int budget = Quellan::IntSO::WrapAdd(setup.baseMaxLevel->Value(), Quellan::IntSO::WrapMul(setup.maxLevelStep->Value(), n));
     // The budget is the level's own, whichever level asked for it: a level built in place of
     // another brings its fault along, told where it first shows.
     if (budget < 1 && once("budget " + std::to_string(n)))
-      problem(at + "the strength budget is " + std::to_string(budget) + " (" + std::to_string(setup.baseBudget->Value()) + " + " +
-              std::to_string(setup.budgetStep->Value()) + " per level); the beatable enemies need at least 1 to share");
+      problem(at + "the strength budget is " + std::to_string(budget) + " (" + std::to_string(setup.baseMaxLevel->Value()) + " + " +
+              std::to_string(setup.maxLevelStep->Value()) + " per level); the beatable enemies need at least 1 to share");
   }
 
   static std::string shown(float v) {

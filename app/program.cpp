@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/autoplay.h"
-#include "app/autoplay_gloves.h"
+#include "app/bot/autoplay.h"
+#include "app/bot/glove_autoplay.h"
 #include "app/check_levels.h"
 #include "app/dump.h"
 #include "app/register_types.h"

@@ -9,6 +9,10 @@ namespace engine {
 
 bool checkConfigured(const Component& component, const char* typeName,
                      std::initializer_list<std::pair<const char*, bool>> fields) {
+  return checkConfigured(component, typeName, std::span<const std::pair<const char*, bool>>(fields.begin(), fields.size()));
+}
+
+bool checkConfigured(const Component& component, const char* typeName, std::span<const std::pair<const char*, bool>> fields) {
   std::string missing;
   for (const auto& [name, set] : fields) {
     if (set) continue;

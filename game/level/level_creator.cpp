@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/data/config_check.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/render/static_batching.h"
@@ -36,11 +37,50 @@ std::string shown(float v) {
 
 }  // namespace
 
-void LevelCreator::activated() { _generateLevel->AddListener(engine::bind<&LevelCreator::SetLevel>(this)); }
+std::vector<std::pair<const char*, bool>> LevelCreator::References() const {
+  return {{"_currentLevel", _currentLevel != nullptr},   {"_levelsData", _levelsData != nullptr},
+          {"_generateLevel", _generateLevel != nullptr}, {"_levelGenerated", _levelGenerated != nullptr},
+          {"_enemyHolder", _enemyHolder != nullptr},     {"_baseMaxLevel", _baseMaxLevel != nullptr},
+          {"_maxLevelStep", _maxLevelStep != nullptr},   {"_beatablePercent", _beatablePercent != nullptr},
+          {"_minLength", _minLength != nullptr},         {"_maxLength", _maxLength != nullptr},
+          {"_lengthStep", _lengthStep != nullptr},       {"_currentLength", _currentLength != nullptr}};
+}
 
-void LevelCreator::deactivated() { _generateLevel->RemoveListener(engine::bind<&LevelCreator::SetLevel>(this)); }
+LevelCreator::Settings LevelCreator::GetSettings() const {
+  return {.currentLevel = _currentLevel,
+          .levelsData = _levelsData,
+          .generateLevel = _generateLevel,
+          .levelGenerated = _levelGenerated,
+          .enemyHolder = _enemyHolder,
+          .baseMaxLevel = _baseMaxLevel,
+          .maxLevelStep = _maxLevelStep,
+          .beatablePercent = _beatablePercent,
+          .endPiece = _endPieceTemplate.name()};
+}
+
+std::vector<const char*> LevelCreator::MissingSettings() const {
+  std::vector<const char*> missing;
+  for (const auto& [name, set] : References())
+    if (!set) missing.push_back(name);
+  if (!_endPieceTemplate) missing.push_back("_endPieceTemplate");
+  return missing;
+}
+
+// A missing end piece is told when a build is asked for, as it always was; a missing reference
+// is told here, and the creator then builds nothing rather than crash the game.
+void LevelCreator::created() { engine::checkConfigured(*this, "LevelCreator", References()); }
+
+void LevelCreator::activated() {
+  if (_generateLevel) _generateLevel->AddListener(engine::bind<&LevelCreator::SetLevel>(this));
+}
+
+void LevelCreator::deactivated() {
+  if (_generateLevel) _generateLevel->RemoveListener(engine::bind<&LevelCreator::SetLevel>(this));
+}
 
 void LevelCreator::SetLevel() {
+  for (const auto& [name, set] : References())
+    if (!set) return;
   GenerateLevelEnviroment();
   // After the level-generated raise on purpose: the row is laid on the end piece that now stands.
   GenerateMultipliers();

@@ -4,6 +4,8 @@
 // enemies' strengths, publishes the level length, batches the static scenery and says so. A level
 // the data cannot build at all (a save at level 0, a number wrapped negative) gets the track of
 // the lowest level the data can build, with a warning, so the player is never left loading.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/template.h"
@@ -28,6 +30,26 @@ class LevelCreator : public engine::Component {
   // The end piece's child that carries the multiplier row.
   static constexpr int kMultiplierSlot = 4;
 
+  // What the creator builds from, for a tool that holds the level data against exactly what the
+  // creator sees. An unset reference is null; `endPiece` is the end piece's template name, "" when
+  // unset.
+  struct Settings {
+    Quellan::IntSO* currentLevel = nullptr;
+    LevelsDataSO* levelsData = nullptr;
+    TriggerChannelSO* generateLevel = nullptr;
+    TriggerChannelSO* levelGenerated = nullptr;
+    EnemyHolderSO* enemyHolder = nullptr;
+    Quellan::IntSO* baseMaxLevel = nullptr;
+    Quellan::IntSO* maxLevelStep = nullptr;
+    Quellan::FloatSO* beatablePercent = nullptr;
+    std::string endPiece;
+  };
+  Settings GetSettings() const;
+  // The configured fields a build cannot do without that are unset, by their names in the
+  // content; empty when the creator can build.
+  std::vector<const char*> MissingSettings() const;
+
+  void created() override;
   void activated() override;
   void deactivated() override;
 
@@ -44,6 +66,8 @@ class LevelCreator : public engine::Component {
   std::vector<engine::SceneObject*> GetStaticChildren(engine::Transform& tr);
   void SetEnemyLevels(int level);
   void TakeMultiplierParent(engine::SceneObject& endPiece);
+  // The references a build reads, in the order they are told when unset.
+  std::vector<std::pair<const char*, bool>> References() const;
 
   // Level 1 is the shortest random level.
   Quellan::IntSO* _currentLevel = nullptr;

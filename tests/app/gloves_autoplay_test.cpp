@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "app/autoplay_gloves.h"
+#include "app/bot/glove_autoplay.h"
 #include "app/register_types.h"
 #include "engine/data/asset.h"
 #include "engine/data/content.h"

@@ -11,6 +11,7 @@
 
 #include "engine/platform/random.h"
 #include "engine/render/components.h"
+#include "game/level/level_creator.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -345,6 +346,51 @@ TEST_F(LevelCreatorTest, AnEndPieceWithoutItsFifthChildIsReported) {
   files.write("templates/end.json", R"({"name": "End", "children": [{"name": "E0"}, {"name": "E1"}]})");
   build(1);
   EXPECT_THAT(log.lines, ElementsAre(HasSubstr("the end piece \"end\" has 2 children")));
+}
+
+}  // namespace
+
+namespace {
+
+// A creator whose content leaves out references a build reads is told once, when it is made,
+// with each missing field named; asked to build, it builds nothing and the game goes on.
+TEST_F(LevelCreatorTest, ACreatorMissingWhatABuildReadsIsToldAndBuildsNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> cut;  // configured fields left out
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"no level data or length", {R"("_levelsData": {"asset": "LevelData"}, )", R"(,
+      "_currentLength": {"asset": "CurrentLength"})"},
+       "LevelCreator is missing _levelsData, _currentLength"},
+      {"no channel to build on", {R"("_generateLevel": {"asset": "SetLevel"}, )"}, "LevelCreator is missing _generateLevel"},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    std::string component = creatorComponent();
+    for (const std::string& field : c.cut) {
+      const size_t at = component.find(field);
+      ASSERT_NE(at, std::string::npos) << field;
+      component.erase(at, field.size());
+    }
+    // Templates are read once, so each case has its own.
+    const std::string name = "partial" + std::to_string(made++);
+    files.write("templates/" + name + ".json", R"({"name": "Creator", "components": [)" + component + "]}");
+    log.lines.clear();
+    Counter generated;
+    channel("LevelGenerated").AddListener(engine::bind<&Counter::Heard>(&generated));
+    engine::SceneObject& creator = engine::Template::get(name).instantiate(nullptr);
+    channel("SetLevel").Invoke();
+    channel("LevelGenerated").RemoveListener(engine::bind<&Counter::Heard>(&generated));
+    EXPECT_THAT(log.lines, ElementsAre(HasSubstr(c.logged))) << c.what;
+    EXPECT_EQ(creator.transform().childCount(), 0) << c.what;
+    EXPECT_EQ(generated.raised, 0) << c.what;
+    std::vector<std::string> missing;
+    for (const char* field : creator.getComponent<LevelCreator>()->MissingSettings()) missing.emplace_back(field);
+    EXPECT_EQ(missing.size(), c.cut.size()) << c.what;
+    engine::destroyNow(creator);
+  }
 }
 
 }  // namespace

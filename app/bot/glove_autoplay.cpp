@@ -1,10 +1,11 @@
-#include "app/autoplay_gloves.h"
+#include "app/bot/glove_autoplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "app/bot/world_view.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"
@@ -21,6 +22,7 @@ namespace app {
 
 namespace {
 
+using bot::uniform;
 using engine::Vec2;
 
 // One finger does everything, so it is always the primary touch the game reads.
@@ -50,8 +52,6 @@ constexpr float kEdgeMargin = 0.5f;
 constexpr float kEdgeCost = 0.3f;
 constexpr float kMoveCost = 0.02f;
 constexpr float kLostRound = -50.0f;
-
-double uniform(std::mt19937& rng, double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
 
 // A thing on the track ahead, in world x and z.
 struct Ahead {
