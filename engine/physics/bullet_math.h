@@ -3,6 +3,7 @@
 // engine/physics/*.cpp includes Bullet.
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/physics/physics_proxy.h"
 #include "engine/platform/math.h"
 #include "engine/scene/transform.h"
 
@@ -16,6 +17,8 @@ inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(
 
 // The rigid part of a transform's world pose (Bullet poses carry no scale).
 inline btTransform rigidPose(const Transform& t) { return toBt(t.position(), t.rotation()); }
+
+inline Proxy* proxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
 
 inline Vec3 absScale(const Vec3& s) { return Vec3(std::abs(s.x), std::abs(s.y), std::abs(s.z)); }
 

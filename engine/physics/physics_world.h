@@ -33,6 +33,12 @@
 // A body out of the simulation (RigidBody::setSimulated) stays known to the world, with its
 // colliders, triggers and joints, but none of it is in Bullet, and no step looks at it: not the
 // sync, not the write-back, not the report.
+//
+// Where to look: physics_world.cpp (hooks, placing colliders, bodies entering and leaving, mass,
+// the flush and the debug invariants), body_set.h (which bodies are known and in what state),
+// physics_sync.cpp (before and after the step), physics_joints.cpp, physics_queries.cpp (ray
+// casts), contact_report.cpp (the report) and bullet_world.h (the broadphase filter and the
+// sleep rule).
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -42,6 +48,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/physics/body_set.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/layer_matrix.h"
 #include "engine/scene/handle.h"
@@ -152,7 +159,7 @@ class PhysicsWorld : public EngineService {
   void readdBody(RigidBody& b);
   void enterSimulation(RigidBody& b, bool atRest);
   void leaveSimulation(RigidBody& b);
-  void unlistBody(RigidBody& b);
+  void insertBody(RigidBody& b);  // into Bullet as it is meant to be now: mass, layer, settings
   void insertStandalone(Collider& c);
   void holdJoint(Joint& j);
   void fitJointsToScale(RigidBody& b);
@@ -162,13 +169,12 @@ class PhysicsWorld : public EngineService {
   void computeOffset(Collider& c, RigidBody& b);
   static Mat4 chainBetween(const Collider& c, const RigidBody& b);
   bool offsetMoved(Collider& c, RigidBody& b);  // brings the offset up to date
-  void placeBodyTrigger(Collider& c);
   void buildJoint(Joint& j);
   void breakJoint(Joint& j);
   void breakJointsOf(RigidBody& b);
-  void refilter(btCollisionObject& o, int& layer, uint32_t& version, int newLayer);
+  void forgetJoints();  // the world's teardown: out of Bullet, and told they have no world
+  void followLayer(Collider& c);  // re-files a standalone collider whose layer or matrix changed
   bool scaleChanged(Collider& c);
-  void sortBodies();
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
   int groupOf(int layer) const { return static_cast<int>(1u << layer); }
   int maskOf(int layer) const { return static_cast<int>(layers_.row(layer)); }
@@ -178,6 +184,7 @@ class PhysicsWorld : public EngineService {
   void syncBodyTrigger(Collider& c);
   void syncMover(CharacterMover& m);
   void writeBack();
+  void checkInvariants() const;  // debug builds only
 
   // The report.
   void collectPairs(std::vector<Pair>& out);
@@ -191,8 +198,7 @@ class PhysicsWorld : public EngineService {
   LayerMatrix layers_;
   uint32_t matrixVersion_ = 1;
 
-  std::vector<RigidBody*> bodies_;        // in the simulation, parents before children
-  std::vector<RigidBody*> bodiesOut_;     // known, out of the simulation
+  physics_detail::BodySet bodies_;        // simulated (parents before children) and parked
   std::vector<Collider*> standalone_;     // static colliders, body triggers and movers
   std::vector<Joint*> joints_;            // active, built or waiting for their bodies
   std::vector<Ref<RigidBody>> pendingBodies_;
@@ -201,7 +207,6 @@ class PhysicsWorld : public EngineService {
   std::vector<Ref<Joint>> waitingJoints_;  // active joints whose bodies are not all in the world
   std::vector<Ref<RigidBody>> spareBodies_;     // storage the queues take turns with, see flush()
   std::vector<Ref<Collider>> spareColliders_;
-  bool bodiesUnsorted_ = false;
 
   std::vector<Pair> touching_;  // after the last report, sorted
   std::vector<Pair> scratchPairs_;

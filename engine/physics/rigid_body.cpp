@@ -16,7 +16,7 @@ using physics_detail::toGlm;
 RigidBody::RigidBody() = default;
 
 RigidBody::~RigidBody() {
-  if (physics_ && inWorld_) physics_->bodyDeactivated(*this);
+  if (physics_ && inWorld()) physics_->bodyDeactivated(*this);
 }
 
 void RigidBody::ensureBody() {
@@ -88,7 +88,7 @@ void RigidBody::setSimulated(bool simulated) {
   if (simulated == simulated_) return;
   simulated_ = simulated;
   // A body the world does not know yet goes in or stays out when it arrives.
-  if (!physics_ || !inWorld_) return;
+  if (!physics_ || !inWorld()) return;
   if (simulated) physics_->enterSimulation(*this, true);
   else physics_->leaveSimulation(*this);
 }
@@ -98,7 +98,7 @@ void RigidBody::setSimulated(bool simulated) {
 // at once.
 bool RigidBody::settleForForces() {
   if (!body_ || !simulated_) return false;
-  if (physics_ && inSimulation_ && worldKinematic_ != isKinematic_) physics_->readdBody(*this);
+  if (physics_ && inSimulation() && worldKinematic() != isKinematic_) physics_->readdBody(*this);
   return !isKinematic_;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/body_set.h"
 #include "engine/physics/physics_proxy.h"
 #include "engine/scene/component.h"
 #include "engine/platform/math.h"
@@ -96,10 +97,16 @@ class RigidBody : public Component {
   bool settleForForces();
   friend class PhysicsWorld;
   friend class Joint;
+  friend class physics_detail::BodySet;
   friend struct physics_detail::Registration;
 
   void applySettings();  // gravity, drag and rotation freeze onto the Bullet body
   void ensureBody();
+
+  bool inWorld() const { return physics_detail::isKnown(state_); }
+  bool inSimulation() const { return physics_detail::isSimulated(state_); }
+  // Whether Bullet holds it as kinematic now (isKinematic_ is what it is meant to be).
+  bool worldKinematic() const { return state_ == physics_detail::BodyState::Kinematic; }
 
   float mass_ = 1;
   bool isKinematic_ = false;
@@ -120,13 +127,11 @@ class RigidBody : public Component {
   Mat4 synced_{0.0f};
   Vec3 preStepVelocity_{0.0f};
   float restSpeed_ = 0, restSpin_ = 0;  // smoothed speeds, for when it may sleep
-  int listIndex_ = -1;  // in the world's list of bodies, or of those out of the simulation
+  physics_detail::BodyState state_ = physics_detail::BodyState::Absent;  // changed through the world's BodySet
+  int listIndex_ = -1;  // in the BodySet's list for its state
   int offsetColliders_ = 0;  // colliders on objects below the body's, whose offsets are checked each step
   int layer_ = -1;
   uint32_t matrixVersion_ = 0;
-  bool inWorld_ = false;       // known to the world: listed, its colliders placed in it
-  bool inSimulation_ = false;  // and held by Bullet
-  bool worldKinematic_ = false;  // the kinematic state Bullet has now
   bool queued_ = false;
   bool massDirty_ = true;
 };
