@@ -253,7 +253,7 @@ TEST_F(Animation, ControllerLeavesNoListenersBehind) {
 
 // What the scene's wired events and the animation clips call by name, on the types that carry it.
 TEST(PlayerOperations, AreCallableByName) {
-  player_test::registerTypes();
+  engine::testing::registerGameTypes();
   const std::pair<const char*, const char*> ops[] = {
       {"CharacterAnimationControls", "Punch"}, {"CharacterAnimationControls", "PunchRand"},
       {"CharacterAnimationControls", "Disable"}, {"PlayerAnimController", "Punch"},
