@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -14,29 +13,28 @@ struct OptionDoc {
   const char* name;
   const char* arg;
   const char* text;
-  bool built;
 };
 
 // One line each, in the order the README lists them.
 const OptionDoc kOptions[] = {
-    {"--loop", "main|gloves", "which game loop to play (main by default)", true},
-    {"--scene", "NAME", "start a named scene instead, such as the renderer's showcase", true},
-    {"--headless", "", "no window, no sound; a simulated clock (--fps) makes runs repeatable", true},
-    {"--fps", "N", "frames per second of the simulated clock in headless runs, 1 to 1000 (60)", true},
-    {"--frames", "N", "stop after N frames", true},
-    {"--seconds", "S", "stop after S seconds of play", true},
-    {"--levels", "N", "stop after N finished levels: won, next level saved (NextLevel raised; the glove runner: its win)", true},
-    {"--seed", "N", "seed of the random generator", true},
-    {"--prefs", "PATH", "the preferences file", true},
-    {"--input", "FILE", "scripted touches, JSON lines of t, phase, x, y (and finger), replayed as a person would touch", true},
-    {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens", true},
-    {"--trace", "FILE", "JSON lines, one per event, each with the frame number", true},
-    {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON (may be given more than once)", true},
-    {"--screenshot", "FRAME:FILE", "a PNG of that frame, windowed or offscreen (may be given more than once)", true},
-    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data (0 and below too: -2-3)", true},
-    {"--size", "WxH", "window size in pixels (540x960)", true},
-    {"--show-fps", "", "show the frame-rate overlay of the glove runner", true},
-    {"--help", "", "this text", true},
+    {"--loop", "main|gloves", "which game loop to play (main by default)"},
+    {"--scene", "NAME", "start a named scene instead, such as the renderer's showcase"},
+    {"--headless", "", "no window, no sound; a simulated clock (--fps) makes runs repeatable"},
+    {"--fps", "N", "frames per second of the simulated clock in headless runs, 1 to 1000 (60)"},
+    {"--frames", "N", "stop after N frames"},
+    {"--seconds", "S", "stop after S seconds of play"},
+    {"--levels", "N", "stop after N finished levels: won, next level saved (NextLevel raised; the glove runner: its win)"},
+    {"--seed", "N", "seed of the random generator"},
+    {"--prefs", "PATH", "the preferences file"},
+    {"--input", "FILE", "scripted touches, JSON lines of t, phase, x, y (and finger), replayed as a person would touch"},
+    {"--autoplay", "", "a bot that plays like a person: taps to start, steers, taps through screens"},
+    {"--trace", "FILE", "JSON lines, one per event, each with the frame number"},
+    {"--dump", "FRAME:FILE", "the scene hierarchy at that frame as JSON (may be given more than once)"},
+    {"--screenshot", "FRAME:FILE", "a PNG of that frame, windowed or offscreen (may be given more than once)"},
+    {"--check-levels", "FIRST-LAST", "build every level of that range headless and report bad level data (0 and below too: -2-3)"},
+    {"--size", "WxH", "window size in pixels (540x960)"},
+    {"--show-fps", "", "show the frame-rate overlay of the glove runner"},
+    {"--help", "", "this text"},
 };
 
 template <class T>
@@ -79,23 +77,6 @@ constexpr int kMaxSide = 16384;
 
 }  // namespace
 
-std::string notBuiltYet(const Options& o) {
-  auto built = [](const char* name) {
-    for (const OptionDoc& d : kOptions)
-      if (std::strcmp(d.name, name) == 0) return d.built;
-    return true;
-  };
-  if (o.loop != "main" && !built("--loop")) return "--loop " + o.loop;
-  if (!o.scene.empty() && !built("--scene")) return "--scene";
-  if (o.levels && !built("--levels")) return "--levels";
-  if (!o.input.empty() && !built("--input")) return "--input";
-  if (o.autoplay && !built("--autoplay")) return "--autoplay";
-  if (!o.screenshots.empty() && !built("--screenshot")) return "--screenshot";
-  if (o.checkLevels && !built("--check-levels")) return "--check-levels";
-  if (o.showFps && !built("--show-fps")) return "--show-fps";
-  return "";
-}
-
 std::string usageText() {
   std::ostringstream out;
   out << "usage: brawn-dash [options]\n\noptions:\n";
@@ -103,7 +84,7 @@ std::string usageText() {
     std::string head = std::string("  ") + o.name + (o.arg[0] ? std::string(" ") + o.arg : "");
     if (head.size() < 30) head.resize(30, ' ');
     else head += "  ";
-    out << head << o.text << (o.built ? "" : " (not built yet)") << "\n";
+    out << head << o.text << "\n";
   }
   return out.str();
 }

@@ -48,7 +48,5 @@ class UsageError : public std::runtime_error {
 // Throws UsageError naming the option and what is wrong with it.
 Options parseOptions(int argc, char** argv);
 std::string usageText();
-// The first option given that the program cannot do yet, or "".
-std::string notBuiltYet(const Options& o);
 
 }  // namespace app

@@ -322,10 +322,6 @@ class Run {
 
 // A run that cannot start here says why, with its exit status.
 std::optional<int> refuseToStart(const Options& options) {
-  if (const std::string missing = notBuiltYet(options); !missing.empty()) {
-    std::cerr << "brawn-dash: " << missing << " is not built yet\n";
-    return 2;
-  }
   if (!options.headless && !options.checkLevels && !engine::Window::displayAvailable()) {
     std::cerr << "brawn-dash: no display to open a window on; play with --headless, or under a virtual display (xvfb-run ./play)\n";
     return 1;

@@ -18,11 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/register_types.h"
 #include "engine/data/registry.h"
-
-// The program's own registration, compiled into the bench program: it links the engine and the
-// game but not the program, and a list of our own would drift from the one the game runs with.
-#include "app/register_types.cpp"  // NOLINT(bugprone-suspicious-include)
 
 extern char** environ;
 

@@ -37,9 +37,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 bool failed(benchmark::State& state, const bench::ChildResult& r, const char* what) {
   if (r.status == 0 || r.stoppedByUs) return false;
   const std::string said = firstLine(r.errorOutput);
-  // An option a colleague has not finished is not a fault of the game.
-  if (said.find("not built yet") != std::string::npos) bench::skip(state, "skipped: " + said);
-  else bench::skip(state, std::string(what) + " exited with status " + std::to_string(r.status) + (said.empty() ? "" : ": " + said));
+  bench::skip(state, std::string(what) + " exited with status " + std::to_string(r.status) + (said.empty() ? "" : ": " + said));
   return true;
 }
 

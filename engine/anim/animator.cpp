@@ -143,8 +143,6 @@ float Animator::normalizedOf(const Player& p) const {
 
 // --- bones ----------------------------------------------------------------------------------------
 
-void Animator::rebindBones() { bonesBound_ = false; }
-
 void Animator::bindBones() {
   bonesBound_ = true;
   bones_.clear();
@@ -341,10 +339,6 @@ void AnimationSystem::remove(Animator& animator) {
       holes_ = true;
       return;
     }
-}
-
-size_t AnimationSystem::animatorCount() const {
-  return static_cast<size_t>(std::count_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& a) { return a.get() != nullptr; }));
 }
 
 void AnimationSystem::animationStage(float frameTime) {

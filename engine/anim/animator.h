@@ -55,9 +55,6 @@ class Animator : public Component {
   float normalizedTime() const;
   bool isInTransition() const { return fading_; }
 
-  // Finds the bones again (after bones were added or replaced under the object).
-  void rebindBones();
-
   // One event to fire once every Animator is posed.
   struct FiredEvent {
     Ref<Animator> animator;
@@ -119,7 +116,6 @@ class AnimationSystem : public EngineService {
 
   void add(Animator& animator);
   void remove(Animator& animator);
-  size_t animatorCount() const;
 
   void animationStage(float frameTime) override;
   void shutdown() override;

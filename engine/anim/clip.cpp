@@ -100,11 +100,6 @@ void AnimationClip::addEvent(ClipEvent event) {
   eventArgs_.insert(eventArgs_.begin() + index, std::move(arg));
 }
 
-void AnimationClip::clearEvents() {
-  events_.clear();
-  eventArgs_.clear();
-}
-
 const std::any* AnimationClip::eventArgument(size_t index) const {
   if (index >= eventArgs_.size() || !eventArgs_[index].has_value()) return nullptr;
   return &eventArgs_[index];

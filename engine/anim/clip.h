@@ -61,7 +61,6 @@ class AnimationClip {
 
   // Events stay sorted by time; events at one time keep the order they were added in.
   void addEvent(ClipEvent event);
-  void clearEvents();
   const std::vector<ClipEvent>& events() const { return events_; }
   // The argument as operations receive it (nullptr for none). Made when the event is added, so
   // firing an event copies nothing.

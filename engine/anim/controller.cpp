@@ -152,12 +152,6 @@ void AnimatorController::addTransition(AnimatorTransition transition) {
   transitions_.push_back(std::move(transition));
 }
 
-void AnimatorController::setDefaultState(std::string_view name) {
-  const int index = stateIndex(name);
-  if (index < 0) throw std::invalid_argument("AnimatorController: no state named \"" + std::string(name) + "\"");
-  defaultState_ = index;
-}
-
 int AnimatorController::parameterIndex(std::string_view name) const {
   for (size_t i = 0; i < parameters_.size(); ++i)
     if (parameters_[i].name == name) return static_cast<int>(i);

@@ -111,7 +111,6 @@ class AnimatorController : public Asset {
   int addParameter(AnimatorParameter parameter);
   int addState(AnimatorState state);
   void addTransition(AnimatorTransition transition);
-  void setDefaultState(std::string_view name);
 
   const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
   const std::vector<AnimatorState>& states() const { return states_; }

@@ -29,8 +29,4 @@ RoutineHandle Component::startRoutine(Routine routine) {
   return world().routines().start(std::move(routine), this);
 }
 
-void Component::stopAllRoutines() {
-  if (routineCount_ > 0) world().routines().stopOwnedBy(*this);
-}
-
 }  // namespace engine

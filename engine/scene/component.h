@@ -48,7 +48,6 @@ class Component {
   // Runs the routine at once up to its first wait. It stops when this object is deactivated or
   // destroyed.
   RoutineHandle startRoutine(Routine routine);
-  void stopAllRoutines();
 
   // Lifecycle, in the order the world calls them.
   virtual void created() {}

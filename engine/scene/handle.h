@@ -29,8 +29,6 @@ class Ref;
 namespace detail {
 // The slot of a component stores its Component*, that of an object its SceneObject*.
 template <class T>
-void* slotPointerOf(T* target);
-template <class T>
 T* fromSlotPointer(void* p);
 HandleId handleOf(const Component* c);
 HandleId handleOf(const SceneObject* o);

@@ -86,7 +86,6 @@ void Transform::face(const Vec3& direction, const Vec3& worldUp) {
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
-Vec3 Transform::inverseTransformPoint(const Vec3& world) const { return Vec3(worldToLocal() * Vec4(world, 1.0f)); }
 
 Transform& Transform::root() {
   Transform* t = this;

@@ -53,7 +53,6 @@ class Transform {
   void rotateLocal(const Quat& q) { setLocalRotation(localRotation_ * q); }
 
   Vec3 transformPoint(const Vec3& local) const;
-  Vec3 inverseTransformPoint(const Vec3& world) const;
   Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
 

@@ -78,8 +78,6 @@ Font& Font::defaultFont() {
   return font;
 }
 
-void Font::setDefaultPath(std::string path) { defaultPath() = std::move(path); }
-
 Font::Font(const std::string& ttfPath) : impl_(new Impl) {
   std::ifstream in(ttfPath, std::ios::binary);
   impl_->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -31,8 +31,6 @@ class Font {
   // DejaVu Sans Bold, baked on first use. Throws std::runtime_error naming the file when it cannot
   // be read.
   static Font& defaultFont();
-  // Where the default font is read from; a test or a port may point it elsewhere before first use.
-  static void setDefaultPath(std::string path);
 
   explicit Font(const std::string& ttfPath);
   ~Font();

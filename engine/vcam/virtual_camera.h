@@ -91,8 +91,6 @@ class VirtualCamera : public Component {
   const CameraState& state() const { return state_; }
   // Whether it drives the real camera.
   bool isLive() const;
-  // The next update ignores damping, as after a teleport of the target.
-  void snap() { hasPrevious_ = false; }
 
   // One run of the pipeline; the camera system calls it every frame.
   void updateState(float deltaTime);

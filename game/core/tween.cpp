@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/platform/log.h"
-#include "engine/platform/random.h"
 #include "engine/scene/world.h"
 #include "game/core/service_routine.h"
 
@@ -33,6 +32,9 @@ struct State {
   std::vector<std::shared_ptr<Entry>> _tweens;
   bool _working = false;
   uint64_t generation = 0;
+  // Kept across worlds: an identifier a component still holds from the last world must not
+  // stop a tween of the next one.
+  int nextId = kFirstId;
   detail::ServiceRunner runner{&resetState};
 };
 
@@ -105,16 +107,20 @@ bool idInUse(int id) {
   return std::any_of(tweens.begin(), tweens.end(), [id](const auto& e) { return e->running && e->data.ID == id; });
 }
 
-// Draws the identifier and stamps the start; false when there is no clock to glide on.
+// Takes the next free identifier and stamps the start; false when there is no clock to glide on.
 bool prepare(TweenData& d) {
   engine::World* world = clockWorld();
   if (!world) {
     engine::log::error("a tween was not begun: no world is running");
     return false;
   }
-  // Redrawn while taken, so that stopping by identifier can never hit someone else's tween.
+  // Handed out in turn, not drawn from the game's random stream: a cosmetic glide added or taken
+  // away must not shift the draws that lay out a seed's levels and fights. Skipped while taken
+  // (after a wrap, by a long glide), so stopping by identifier never hits someone else's tween.
+  State& s = state();
   do {
-    d.ID = engine::random::range(kFirstId, kIdEnd);
+    d.ID = s.nextId;
+    s.nextId = s.nextId + 1 == kIdEnd ? kFirstId : s.nextId + 1;
   } while (idInUse(d.ID));
   d.Start = world->clock().realTime();
   return true;

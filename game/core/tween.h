@@ -16,8 +16,9 @@
 // - Once real time is past its end, a tween leaves the list, then gets a last step with exactly
 //   its end value, then its finish. A duration of 0 or less finishes at its first pass the same
 //   way, with no step in between.
-// - Identifiers are drawn from [100000, 999999) and never shared by two running tweens, so
-//   StopTween stops only the tween it was given. A stopped tween gets no further callback.
+// - Identifiers are handed out in turn from [100000, 999999), wrapping, and never shared by two
+//   running tweens, so StopTween stops only the tween it was given. Beginning a tween draws
+//   nothing from the random generator. A stopped tween gets no further callback.
 // - A callback that throws is logged as an error and the pass goes on; nothing is thrown into the
 //   caller of Lerp.
 #include <cstdint>

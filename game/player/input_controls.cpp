@@ -57,11 +57,4 @@ bool InputControls::Contains(const engine::InputAction& action) const {
   return false;
 }
 
-void InputControls::Dispose() {
-  _asset.reset();
-  _gameInputs = nullptr;
-  _touchInput = nullptr;
-  _callbacks = nullptr;
-}
-
 }  // namespace game

@@ -52,8 +52,6 @@ class InputControls {
   engine::InputAction* FindAction(std::string_view name) const;
   std::vector<engine::InputAction*> Actions() const;
   bool Contains(const engine::InputAction& action) const;
-  // Destroys the collection; the wrapper is unusable afterwards.
-  void Dispose();
 
  private:
   std::unique_ptr<engine::InputActions> _asset;

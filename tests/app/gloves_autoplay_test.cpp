@@ -1,9 +1,5 @@
 // The glove runner's bot, in process on the shipped content: it must win a level from a fresh
 // install through the touch screen alone, and a lost round must leave the saved progress alone.
-//
-// It needs the game and the bot's own sources linked in, which the app test program does not have
-// yet; the build turns it on with BD_TEST_APP_LINKS_GAME once it links them.
-#ifdef BD_TEST_APP_LINKS_GAME
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,5 +173,3 @@ TEST_F(GloveBot, ALostRoundStoresNothingAndTryAgainReplaysTheSameLevel) {
 }
 
 }  // namespace
-
-#endif  // BD_TEST_APP_LINKS_GAME

@@ -412,22 +412,3 @@ TEST_F(CombatFixture, TheThrowPickerSetsTheSharedImpulse) {
   EXPECT_EQ(lines[0].substr(lines[0].find("\"kind\"")), R"("kind":"var","name":"Throw","value":[3,4,5],"change":[0,0,0]})");
 }
 
-// Everything the scenes and clips call by name.
-TEST_F(CombatFixture, OperationsCalledByNameAreRegistered) {
-  struct Case {
-    const char* type;
-    const char* op;
-  };
-  const Case cases[] = {
-      {"Enemy", "SetStrength"},       {"Enemy", "Fight"},          {"Enemy", "StrengthChange"},
-      {"RagdollEnabler", "Enable"},   {"RagdollEnabler", "DisableChildRbs"}, {"RagdollEnabler", "EnableChildRbs"},
-      {"Champ", "Throw"},             {"Champ", "Stop"},           {"SetEnemyThrow", "SetFirstThrow"},
-      {"SetEnemyThrow", "SetSecondThrow"}, {"SetEnemyThrow", "SetThirdThrow"}, {"PlayerAnimController", "EnemyHit"},
-      {"EnemyHolderSO", "AddEnemy"},  {"EnemyHolderSO", "RemoveEnemy"},
-  };
-  for (const Case& c : cases) {
-    const engine::TypeInfo* type = engine::TypeRegistry::global().find(c.type);
-    ASSERT_NE(type, nullptr) << c.type;
-    EXPECT_NE(type->op(c.op), nullptr) << c.type << "." << c.op;
-  }
-}

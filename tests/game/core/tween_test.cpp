@@ -164,17 +164,38 @@ TEST_F(Tweens, FinishThatBeginsOneTweenAndStopsAnother) {
   EXPECT_THAT(log, ElementsAre("done", "new=1.000000"));
 }
 
-TEST_F(Tweens, IdentifiersAreNeverSharedByRunningTweens) {
-  // Replaying the generator makes the second draw collide with the first tween's identifier.
+TEST_F(Tweens, BeginningATweenDrawsNothingFromTheRandomStream) {
+  // A glide added for looks must leave a seed's levels and fights as they were.
   engine::random::seed(7);
-  const int first = Tween::Lerp(0, 1, 10, noteStep("first"));
+  const float expected = engine::random::value();
   engine::random::seed(7);
-  const int second = Tween::Lerp(0, 1, 10, noteStep("second"));
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(Tween::StopTween(second));
-  log.clear();
-  world.frame(kDt);
-  EXPECT_THAT(log, ElementsAre("first=0.025000")) << "stopping the second left the first alone";
+  Tween::Lerp(0, 1, 10, noteStep("glide"));
+  Glide glide;
+  glide.To(0, 1, 10, noteStep("glide"));
+  EXPECT_EQ(engine::random::value(), expected);
+}
+
+TEST_F(Tweens, IdentifiersAreNeverSharedByRunningTweensEvenAfterTheyWrap) {
+  const int longOne = Tween::Lerp(0, 1, 1000, {});
+  ASSERT_GE(longOne, 100000);
+  ASSERT_LT(longOne, 999999);
+  // Enough short ones to go once round the whole range and come back to the long one's number.
+  int previous = longOne;
+  bool wrapped = false;
+  for (int i = 0; i < 999999 - 100000; ++i) {
+    const int id = Tween::Lerp(0, 1, 0, {});
+    if (i % 100 == 0) world.frame();  // the finished ones leave at the pass
+    ASSERT_NE(id, longOne);
+    ASSERT_NE(id, -1);
+    ASSERT_GE(id, 100000);
+    ASSERT_LT(id, 999999);
+    wrapped = wrapped || id < previous;
+    previous = id;
+  }
+  EXPECT_TRUE(wrapped);
+  world.frame();
+  EXPECT_TRUE(Tween::StopTween(longOne)) << "the long one is still the only holder of its identifier";
+  EXPECT_FALSE(Tween::StopTween(longOne));
 }
 
 TEST_F(Tweens, FailingCallbacksAreLoggedAndThePassGoesOn) {

@@ -1,29 +1,17 @@
 #pragma once
-// Shared by the flow and level tests: every game type registered once, a temporary preferences
-// file, the trace turned into short words for order checks, and captured log lines.
+// Shared by the flow and level tests: the game's types, a temporary preferences file, the trace
+// turned into short words for order checks, and captured log lines.
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/data/content.h"
-#include "engine/data/registry.h"
-#include "game/combat/register_enemy.h"
-#include "game/core/register.h"
-#include "game/flow/register.h"
-#include "game/level/register.h"
 #include "support/captures.h"
+#include "support/game_fixture.h"
 
 namespace flowtest {
 
-inline void registerTypes() {
-  auto& r = engine::TypeRegistry::global();
-  engine::content::registerEngineTypes(r);
-  game::registerCoreTypes(r);
-  game::registerFlowTypes(r);
-  game::registerLevelTypes(r);
-  game::registerEnemyTypes(r);
-}
+using engine::testing::registerGameTypes;
 
 using engine::testing::LogCapture;
 using engine::testing::TempPrefs;

@@ -54,7 +54,7 @@ void registerProbe() {
 class GameCycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    flowtest::registerTypes();
+    flowtest::registerGameTypes();
     registerProbe();
     g_built = &built;
     files.write("assets/Level.json", R"({"type": "IntSO"})");

@@ -66,7 +66,7 @@ TEST(SaveText, ReadsMembersByNameAndRefusesWhatIsNotARecord) {
 class SaveAsset : public ::testing::Test {
  protected:
   void SetUp() override {
-    flowtest::registerTypes();
+    flowtest::registerGameTypes();
     files.write("assets/Level.json", R"({"type": "IntSO", "_value": 40})");
     files.write("assets/Coin.json", R"({"type": "IntSO", "_value": 41})");
     files.write("assets/Save.json", R"({"type": "SaveChannelSO", "DefaultValues": {"Level": 1, "Coin": 10},

@@ -22,15 +22,10 @@
 
 namespace leveltest {
 
-inline void registerTypes() {
-  flowtest::registerTypes();
-  engine::registerRenderTypes(engine::TypeRegistry::global());
-}
-
 class LevelWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTypes();
+    flowtest::registerGameTypes();
     auto intVar = [&](const char* name, int v) {
       files.write(std::string("assets/") + name + ".json", R"({"type": "IntSO", "_value": )" + std::to_string(v) + "}");
     };

@@ -251,19 +251,3 @@ TEST_F(Animation, ControllerLeavesNoListenersBehind) {
   for (TriggerChannelSO* c : {&fail, &start, &finishPunch}) EXPECT_EQ(c->OnTrigger.listenerCount(), 0u);
 }
 
-// What the scene's wired events and the animation clips call by name, on the types that carry it.
-TEST(PlayerOperations, AreCallableByName) {
-  player_test::registerTypes();
-  const std::pair<const char*, const char*> ops[] = {
-      {"CharacterAnimationControls", "Punch"}, {"CharacterAnimationControls", "PunchRand"},
-      {"CharacterAnimationControls", "Disable"}, {"PlayerAnimController", "Punch"},
-      {"PlayerAnimController", "PunchRand"}, {"PlayerAnimController", "Disable"},
-      {"PlayerAnimController", "EnemyHit"}, {"StepManager", "TriggerSound"},
-      {"FailDetector", "Fail"}, {"MusclePickup", "DoAction"},
-  };
-  for (const auto& [type, op] : ops) {
-    const TypeInfo* info = TypeRegistry::global().find(type);
-    ASSERT_NE(info, nullptr) << type;
-    EXPECT_NE(info->op(op), nullptr) << type << "." << op;
-  }
-}

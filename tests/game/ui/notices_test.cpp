@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <string>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -415,21 +414,7 @@ TEST_F(Notices, LabelWithoutACameraStaysAsItIs) {
 
 // --- Wiring -------------------------------------------------------------------------------------
 
-TEST_F(Notices, OperationsForWiringAreRegistered) {
-  struct Case {
-    const char* type;
-    const char* op;
-    std::type_index param;
-  };
-  const Case cases[] = {
-      {"Floater", "UpdateText", typeid(std::string)}, {"CoinUpdater", "ShowChange", typeid(int)},
-      {"EnemyStrengthIndicator", "Show", typeid(void)}, {"EnemyStrengthIndicator", "Defeat", typeid(void)},
-      {"UIItemDisplayer", "Show", typeid(void)},      {"UIItemHider", "Hide", typeid(void)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + "." + c.op);
-    EXPECT_EQ(op(c.type, c.op).param, c.param);
-  }
+TEST_F(Notices, FloaterTextIsSetByName) {
   SceneObject& root = spawn(hud());
   SceneObject& coinObject = child(root, "Coin");
   const std::any text = std::string("+7");

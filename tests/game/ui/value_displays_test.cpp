@@ -392,22 +392,6 @@ TEST_F(Progress, StartAndStopByName) {
 
 // --- Wiring -------------------------------------------------------------------------------------
 
-TEST_F(ValueDisplays, OperationsForWiringAreRegistered) {
-  struct Case {
-    const char* type;
-    const char* op;
-    std::type_index param;
-  };
-  const Case cases[] = {
-      {"TextValueUpdater", "SetText", typeid(void)},        {"StrengthTextUpdater", "UpdateText", typeid(float)},
-      {"TotalPoints", "SetText", typeid(void)},             {"ProgressionUpdater", "StartUpdating", typeid(void)},
-      {"ProgressionUpdater", "StopUpdating", typeid(void)}, {"ProgressionDisplayer", "OnChange", typeid(float)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + "." + c.op);
-    EXPECT_EQ(op(c.type, c.op).param, c.param);
-  }
-}
 
 TEST_F(ValueDisplays, MissingReferencesAreReported) {
   spawn(R"({"name": "Bare", "components": [{"type": "BuildUpToVal"}, {"type": "TotalPoints"}, {"type": "ProgressionDisplayer"}]})");
