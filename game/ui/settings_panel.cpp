@@ -69,16 +69,14 @@ void SettingsPanel::activated() {
     group->setAlpha(1);
     return;
   }
-  Quellan::Tween::StopTween(_fadeTween);
   group->setAlpha(_fadeIn->Value().evaluate(0));
-  _fadeTween = Quellan::Tween::Lerp(0, 1, _fadeDuration, Quellan::WhileAlive(this, [](SettingsPanel& p, float t) {
-                                      if (engine::ui::UiGroup* g = p._cg.get()) g->setAlpha(p._fadeIn->Value().evaluate(t));
-                                    }));
+  _fade.To(0, 1, _fadeDuration, Quellan::WhileAlive(this, [](SettingsPanel& p, float t) {
+             if (engine::ui::UiGroup* g = p._cg.get()) g->setAlpha(p._fadeIn->Value().evaluate(t));
+           }));
 }
 
 void SettingsPanel::deactivated() {
-  Quellan::Tween::StopTween(_fadeTween);
-  _fadeTween = -1;
+  _fade.Stop();
   GamePause::of(world()).release(this);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/scene/handle.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/core/tween.h"
 #include "game/core/variables.h"
 
 namespace engine {
@@ -59,7 +60,7 @@ class SettingsPanel : public engine::Component {
   Quellan::AnimationCurveSO* _fadeIn = nullptr;
   float _fadeDuration = 0.25f;
   engine::Ref<engine::ui::UiGroup> _cg;
-  int _fadeTween = -1;
+  Quellan::Glide _fade;
 };
 
 void registerSettingsPanelTypes(engine::TypeRegistry& registry);
