@@ -139,7 +139,7 @@ class FixtureContent {
     std::string props = R"({"name": "Props", "children": [)" + floor(25, "Mint");
     for (int i = 0; i < 6; ++i) {
       const float x = i % 2 ? 3.2f : -3.2f;
-      props += R"(, {"name": "Tree", "static": true, "position": [)" + std::to_string(x) + ", 0.6, " + std::to_string(3.0f + 4.0f * i) +
+      props += R"(, {"name": "Tree", "static": true, "position": [)" + std::to_string(x) + ", 0.6, " + std::to_string(3.0f + 4.0f * static_cast<float>(i)) +
                R"(], "components": [{"type": "MeshRenderer", "mesh": {"primitive": "sphere"}, "material": {"asset": ")" +
                (i % 3 ? "Mint" : "Cream") + R"("}}]})";
     }

@@ -40,7 +40,7 @@ struct BoxScene {
     if (withCounters) floor->addComponent<ContactCounter>();
     for (int i = 0; i < kBoxes; ++i) {
       SceneObject& o = scene.createObject("box");
-      o.transform().setPosition(Vec3((i % 20) * 1.5f - 15, dropped ? 0.5f + 0.3f * float(i % 7) : 0.5f, (i / 20) * 1.5f - 7.5f));
+      o.transform().setPosition(Vec3(float(i % 20) * 1.5f - 15, dropped ? 0.5f + 0.3f * float(i % 7) : 0.5f, float(i / 20) * 1.5f - 7.5f));
       bodies.push_back(&o.addComponent<RigidBody>());
       o.addComponent<BoxCollider>();
       if (withCounters) o.addComponent<ContactCounter>();
@@ -120,7 +120,7 @@ void BM_PhysicsStep_200AnimatedBodies(benchmark::State& state) {
   std::vector<SceneObject*> bones;
   for (int i = 0; i < kBoxes; ++i) {
     SceneObject& o = s.scene.createObject("bone");
-    o.transform().setPosition(Vec3((i % 20) * 1.5f - 15, 3, (i / 20) * 1.5f - 7.5f));
+    o.transform().setPosition(Vec3(float(i % 20) * 1.5f - 15, 3, float(i / 20) * 1.5f - 7.5f));
     auto& body = o.addComponent<RigidBody>();
     body.setIsKinematic(true);
     body.setSimulated(simulated);

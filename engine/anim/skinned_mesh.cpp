@@ -36,12 +36,12 @@ std::string SkinnedMesh::problem(int jointCount) const {
   return {};
 }
 
-void SkinnedMeshRenderer::setMesh(std::shared_ptr<const SkinnedMesh> mesh) {
-  if (mesh) {
-    const std::string problem = mesh->problem(skeleton_ ? skeleton_->boneCount() : -1);
+void SkinnedMeshRenderer::setMesh(std::shared_ptr<const SkinnedMesh> shared) {
+  if (shared) {
+    const std::string problem = shared->problem(skeleton_ ? skeleton_->boneCount() : -1);
     if (!problem.empty()) throw std::invalid_argument("SkinnedMeshRenderer::setMesh: " + problem);
   }
-  mesh_ = std::move(mesh);
+  mesh_ = std::move(shared);
   weights_.clear();
   if (mesh_)
     for (const BlendShape& b : mesh_->blendShapes) weights_.push_back(std::clamp(b.defaultWeight, 0.0f, 100.0f));

@@ -71,7 +71,7 @@ class SkinnedMeshRenderer : public Component {
   ModelMeshRef mesh;
   Ref<Transform> rootBone;
 
-  void setMesh(std::shared_ptr<const SkinnedMesh> mesh);  // blend-shape weights start at their defaults
+  void setMesh(std::shared_ptr<const SkinnedMesh> shared);  // blend-shape weights start at their defaults
   const SkinnedMesh* sharedMesh() const { return mesh_.get(); }
 
   // The transforms the mesh follows, one per bone of the skeleton. A bone that is gone holds its

@@ -131,8 +131,8 @@ void CoinUpdater::ShowChange(int change) {
     const auto* canvas = floater->object().getComponentInParent<engine::ui::Canvas>();
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     const engine::Vec2 units = canvas ? canvas->unitSize() : engine::Vec2(engine::Screen::width(), engine::Screen::height());
-    const int x = static_cast<int>(std::lround(pickAlong(static_cast<int>(units.x), kSideMargin) * scale));
-    const int y = static_cast<int>(std::lround(pickAlong(static_cast<int>(units.y), kEndMargin) * scale));
+    const int x = static_cast<int>(std::lround(static_cast<float>(pickAlong(static_cast<int>(units.x), kSideMargin)) * scale));
+    const int y = static_cast<int>(std::lround(static_cast<float>(pickAlong(static_cast<int>(units.y), kEndMargin)) * scale));
     placeOnScreen(floater->object(), x, y);
     floater->Show(kCoinShown, kCoinFadeIn, kCoinFadeOut);
   }

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{"AtTheStartOnEntryAndEachWrap", true, 0.0f, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, -1, 2},
                       EventCase{"AtTheEndOfAClipThatHolds", false, 1.0f, {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f}, -1, 1},
                       EventCase{"NotWhenTheStateIsLeftBeforeIt", false, 0.5f, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, 1, 0}),
-    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EventCase>& c) { return std::string(c.param.name); });
 
 // Two states that each lead to the other on a trigger.
 struct PingPong {
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Animator& a) { a.setFloat("Speed", -1.0f); }, [](Animator& a) { a.setFloat("Speed", -2.0f); }},
         ConditionCase{"IntEquals", TransitionCondition::equals("Lane", 2), ParameterType::Int,
                       [](Animator& a) { a.setInteger("Lane", 1); }, [](Animator& a) { a.setInteger("Lane", 2); }}),
-    [](const ::testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConditionCase>& c) { return std::string(c.param.name); });
 
 TEST(Animator, ExitTimeThenCrossFadeBlendsThePoses) {
   TestWorld t;

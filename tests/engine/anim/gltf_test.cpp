@@ -17,7 +17,6 @@ using engine::testing::TempContent;
 using engine::testing::TestWorld;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Json = nlohmann::json;
 
 namespace {
 

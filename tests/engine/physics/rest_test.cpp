@@ -75,8 +75,8 @@ TEST(Rest, AThrownRagdollFallsAsleepOnceItLiesStill) {
     if (all) asleepAt = i;
   }
   ASSERT_GE(asleepAt, 0) << "still awake after 20 s";
-  EXPECT_GT(asleepAt * step, 2.0f) << "not before it could have landed and lain still";
-  EXPECT_LT(asleepAt * step, 10.0f);
+  EXPECT_GT(float(asleepAt) * step, 2.0f) << "not before it could have landed and lain still";
+  EXPECT_LT(float(asleepAt) * step, 10.0f);
   EXPECT_EQ(PhysicsWorld::of(t.world).stats().awakeBodies, 0);
 }
 

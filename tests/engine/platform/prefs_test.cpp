@@ -577,7 +577,9 @@ TEST_F(PrefsTest, AnEntryKeptAsideIsCopiedBesideTheFileBeforeItIsReplaced) {
   ASSERT_TRUE(p.flush());
   EXPECT_EQ(copies(), (std::vector<std::string>{"{\"Big\":4294967296}\n", "{\"SaveData\":{\"Level\":3}}\n"}));
   for (const std::string& name : filesIn(dir))
-    if (contains(name, ".corrupt-")) EXPECT_TRUE(name.starts_with("prefs.json.SaveData.corrupt-") || name.starts_with("prefs.json.Big.corrupt-")) << name;
+    if (contains(name, ".corrupt-")) {
+      EXPECT_TRUE(name.starts_with("prefs.json.SaveData.corrupt-") || name.starts_with("prefs.json.Big.corrupt-")) << name;
+    }
   // Once kept, an entry is not copied again; the one still unchanged waited for its change.
   p.setString("SaveData", R"({"Level":2,"Coin":0})");
   p.setInt("CurrentLevel", 2);

@@ -167,7 +167,9 @@ TEST_F(Offscreen, WorldLabelsKeepTheirDepthAndTheScreenLiesOverThem) {
     const Vec4 c = vp * Vec4(p, 1);
     return shot.at(int((c.x / c.w * 0.5f + 0.5f) * kWidth), int((c.y / c.w * 0.5f + 0.5f) * kHeight));
   };
-  auto isColour = [](const uint8_t* p, int r, int g, int b) { return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) < 30; };
+  auto isColour = [](const uint8_t* p, int red, int green, int blue) {
+    return std::abs(p[0] - red) + std::abs(p[1] - green) + std::abs(p[2] - blue) < 30;
+  };
   EXPECT_TRUE(isColour(pixel(Vec3(0.1f, 1, 5)), 255, 0, 0)) << "the far label where nothing covers it";
   EXPECT_FALSE(isColour(pixel(Vec3(-0.5f, 1, 5)), 255, 0, 0)) << "the box in front hides the far label";
   EXPECT_TRUE(isColour(pixel(Vec3(0.55f, 1.45f, 4)), 0, 0, 255)) << "the nearer label covers the farther one";

@@ -74,7 +74,7 @@ TEST(Canvas, ScalesItsReferenceToTheScreen) {
     canvas.matchWidthOrHeight = c.matchWidthOrHeight;
     canvas.referenceHeight = c.referenceHeight;
     EXPECT_NEAR(canvas.scaleFactor(), c.expected, 1e-5f);
-    EXPECT_NEAR(canvas.unitSize().x, c.width / c.expected, 1e-2f);
+    EXPECT_NEAR(canvas.unitSize().x, float(c.width) / c.expected, 1e-2f);
   }
   Screen::setSize(540, 960);
 }

@@ -68,7 +68,7 @@ TEST(VirtualCamera, AnExtensionPinningXAfterTheBodyLeavesYAndZAlone) {
   twin.priority = 0;
 
   for (int i = 0; i < 40; ++i) {
-    rig.target.transform().setPosition(Vec3(std::sin(i * 0.3f) * 4, i * 0.05f, i * 0.5f));  // steering, climbing, running
+    rig.target.transform().setPosition(Vec3(std::sin(float(i) * 0.3f) * 4, float(i) * 0.05f, float(i) * 0.5f));  // steering, climbing, running
     rig.t.frame();
     SCOPED_TRACE("frame " + std::to_string(i));
     EXPECT_EQ(rig.cameraPosition().x, 2.0f);

@@ -24,7 +24,7 @@ constexpr float kTol = 1e-4f;
 
 MATCHER_P3(Near, x, y, z, "is near (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")") {
   *result_listener << "is (" << arg.x << ", " << arg.y << ", " << arg.z << ")";
-  return std::abs(arg.x - x) < kTol && std::abs(arg.y - y) < kTol && std::abs(arg.z - z) < kTol;
+  return std::abs(arg.x - float(x)) < kTol && std::abs(arg.y - float(y)) < kTol && std::abs(arg.z - float(z)) < kTol;
 }
 
 // Physics steps half a second long, one per physicsStep(), so game time moves in exact halves and

@@ -188,6 +188,9 @@ TEST(Variables, FloatOperatorsInEveryShape) {
   EXPECT_EQ(v.Value(), 2.5f);
 }
 
+// The implicit int-to-float step is what this shows compiles, so -Wconversion is let through here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
 TEST(Variables, LevelLengthExpressionMixesKindsAsPlainNumbers) {
   FloatSO minLength(100), lengthStep(25);
   IntSO level(5);
@@ -196,6 +199,7 @@ TEST(Variables, LevelLengthExpressionMixesKindsAsPlainNumbers) {
   IntSO level0(0);
   EXPECT_EQ(static_cast<float>(minLength + lengthStep * (level0 - 1)), 75.0f);
 }
+#pragma GCC diagnostic pop
 
 TEST(Variables, ListenerRemovedDuringANotificationStillHearsThatWriteOnly) {
   FloatSO v(0);

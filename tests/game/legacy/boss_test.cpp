@@ -112,7 +112,7 @@ TEST_F(Boss, AtScale2TheFifthTapIsTheFinalHitAndTheLevelIsWonASecondLater) {
     EXPECT_EQ(chara().currentStateName(), punches[hit - 1]);
     EXPECT_EQ(boss().bossAnimator->currentStateName(), "Hit");
     EXPECT_EQ(coins(), hit);
-    EXPECT_NEAR(gloveSize(), 3 - 0.2f * hit, 1e-5f);
+    EXPECT_NEAR(gloveSize(), 3 - 0.2f * float(hit), 1e-5f);
     t.frames(4, kDt);
   }
   press();

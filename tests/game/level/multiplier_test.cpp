@@ -206,9 +206,9 @@ TEST_F(RowWorld, EveryBuiltTrackGetsItsRowOnTheEndPieceSlot) {
     "_multiplierStep": 0.5, "_multiplierMax": 2}]})");
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
-    engine::SceneObject& creator = engine::Template::get("creator").instantiate(nullptr);
+    engine::SceneObject& built = engine::Template::get("creator").instantiate(nullptr);
     channel("SetLevel").Invoke();
-    engine::Transform& end = *creator.transform().child(creator.transform().childCount() - 1);
+    engine::Transform& end = *built.transform().child(built.transform().childCount() - 1);
     ASSERT_EQ(end.object().name(), "End");
     EXPECT_EQ(row(*end.find("Row")), (std::vector<std::pair<std::string, float>>{{"x1", 2}, {"x1.5", 3}, {"x2", 4}}));
     for (engine::Transform* t : end.children())
@@ -216,7 +216,7 @@ TEST_F(RowWorld, EveryBuiltTrackGetsItsRowOnTheEndPieceSlot) {
         EXPECT_EQ(t->childCount(), 0) << t->object().name();
       }
     // A reload takes the creator away with its row; the next one starts clean.
-    engine::destroyNow(creator);
+    engine::destroyNow(built);
   }
   EXPECT_EQ(channel("SetLevel").OnTrigger.listenerCount(), 0u) << "the creator left with its scene";
 }

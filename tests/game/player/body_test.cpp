@@ -58,7 +58,6 @@ class Body : public player_test::PlayerFixture {
   Quellan::FloatSO& maxScale = floatVar("MaxScale", 2);
   Quellan::FloatSO& missing = floatVar("Missing", 0);
   TriggerChannelSO& start = asset<TriggerChannelSO>("Start");
-  player_test::LogCapture log;  // the enemy reports the fight wiring these fixtures leave out
 
   struct Character {
     SceneObject* root = nullptr;
@@ -79,7 +78,7 @@ class Body : public player_test::PlayerFixture {
   Character player() { return character(kPlayer); }
   Character enemy() {
     Character e = character(kEnemy);
-    log.errors.clear();
+    log.errors.clear();  // the enemy reports the fight wiring these fixtures leave out
     return e;
   }
   // Runs the enemy's own set-strength step: planned to be stronger than a player of strength 1 by

@@ -231,7 +231,6 @@ TEST_F(Animation, PunchWithoutItsPiecesDoesNothing) {
 }
 
 TEST_F(Animation, PunchWithoutAShakeSourceIsReportedOnce) {
-  player_test::LogCapture log;
   SceneObject& still = spawn(R"({"name": "Still", "components": [{"type": "Animator", "controller": {"asset": "PlayerAnims"}},
     {"type": "CharacterAnimationControls", "_animator": {"component": "Still:Animator"}, "_punchAnimTrigger": "Punch"}]})");
   silent.takeRequests();

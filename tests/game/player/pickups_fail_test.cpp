@@ -88,8 +88,8 @@ TEST_F(PlayerFate, PickupGlidesTheStrengthOverHalfASecond) {
   for (float change : {10.0f, -10.0f}) {
     SCOPED_TRACE(change);
     strength.Value(20);
-    ChangeLog log;
-    strength.OnChange.subscribe(bind<&ChangeLog::Heard>(&log));
+    ChangeLog heard;
+    strength.OnChange.subscribe(bind<&ChangeLog::Heard>(&heard));
     pickup(change).DoAction();
     bool sawBetween = false;
     for (int i = 0; i < 40; ++i) {
@@ -97,12 +97,12 @@ TEST_F(PlayerFate, PickupGlidesTheStrengthOverHalfASecond) {
       const float moved = (strength.Value() - 20) * (change > 0 ? 1 : -1);
       sawBetween |= moved > 0.5f && moved < 9.5f;
     }
-    strength.OnChange.unsubscribe(bind<&ChangeLog::Heard>(&log));
+    strength.OnChange.unsubscribe(bind<&ChangeLog::Heard>(&heard));
     EXPECT_TRUE(sawBetween) << "the strength glides through intermediate values";
     EXPECT_FLOAT_EQ(strength.Value(), 20 + change);
-    EXPECT_GT(log.changes.size(), 20u);
-    for (float c : log.changes) EXPECT_GT(c * change, 0.0f) << "a step of " << c;
-    EXPECT_NEAR(log.sum(), change, 1e-4);
+    EXPECT_GT(heard.changes.size(), 20u);
+    for (float c : heard.changes) EXPECT_GT(c * change, 0.0f) << "a step of " << c;
+    EXPECT_NEAR(heard.sum(), change, 1e-4);
   }
 }
 
