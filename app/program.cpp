@@ -81,6 +81,7 @@ struct FileRequest {
 
 std::vector<FileRequest> requests(const char* option, const std::vector<FrameFile>& given) {
   std::vector<FileRequest> out;
+  out.reserve(given.size());
   for (const FrameFile& f : given) out.push_back({option, f});
   return out;
 }

@@ -118,6 +118,7 @@ bool spawn(std::vector<std::string> full, bool traced, Spawned& out, ChildResult
   }
   full.insert(full.begin(), program.string());
   std::vector<char*> argv;
+  argv.reserve(full.size() + 1);
   for (std::string& a : full) argv.push_back(a.data());
   argv.push_back(nullptr);
 

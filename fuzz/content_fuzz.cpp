@@ -141,7 +141,7 @@ const fs::path& contentDir() {
   static const fs::path dir = [] {
     std::string name = (fs::temp_directory_path() / "bd-fuzz-content-XXXXXX").string();
     if (!::mkdtemp(name.data())) std::abort();
-    const fs::path d = name;
+    fs::path d = name;
     write(d / "scenes/build.json", R"({"scenes": ["fuzz"]})");
     write(d / "templates/crate.json",
           R"({"name": "Crate", "components": [{"type": "Probe", "count": 1, "target": {"object": "Crate/Lid"}}],

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
 
-  const fs::path dir = scratch();
+  const fs::path& dir = scratch();
   for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   const fs::path path = dir / "prefs.json";
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -36,7 +36,7 @@ View reclaim(std::vector<View>& old, T* thing, engine::Ref<T> View::*ref) {
   for (View& v : old)
     if ((v.*ref).get() == thing) {
       View out = std::move(v);
-      (v.*ref).reset();
+      (v.*ref).reset();  // NOLINT(bugprone-use-after-move): the moved-from view is emptied so it is never reclaimed twice
       return out;
     }
   View v;

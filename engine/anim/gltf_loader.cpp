@@ -90,7 +90,7 @@ class Reader {
       fail(where, "accessor " + std::to_string(index) + ": matrices must be floats");
     out.assign(a.count * static_cast<size_t>(n), 0.0f);
     visit(a, index, [&](size_t element, const unsigned char* p) {
-      for (int c = 0; c < n; ++c) out[element * static_cast<size_t>(n) + static_cast<size_t>(c)] = decodeFloat(p, a.componentType, a.normalized, c);
+      for (size_t c = 0; c < static_cast<size_t>(n); ++c) out[element * static_cast<size_t>(n) + c] = decodeFloat(p, a.componentType, a.normalized, c);
     });
     return n;
   }
@@ -104,7 +104,7 @@ class Reader {
       fail(where, "accessor " + std::to_string(index) + " must hold unsigned integers");
     out.assign(a.count * static_cast<size_t>(n), 0u);
     visit(a, index, [&](size_t element, const unsigned char* p) {
-      for (int c = 0; c < n; ++c) out[element * static_cast<size_t>(n) + static_cast<size_t>(c)] = decodeUInt(p, a.componentType, c);
+      for (size_t c = 0; c < static_cast<size_t>(n); ++c) out[element * static_cast<size_t>(n) + c] = decodeUInt(p, a.componentType, c);
     });
   }
 
@@ -116,7 +116,7 @@ class Reader {
     return g_.accessors[static_cast<size_t>(index)];
   }
 
-  static float decodeFloat(const unsigned char* p, int type, bool normalized, int c) {
+  static float decodeFloat(const unsigned char* p, int type, bool normalized, size_t c) {
     switch (type) {
       case TINYGLTF_COMPONENT_TYPE_FLOAT: {
         float f;
@@ -142,7 +142,7 @@ class Reader {
     }
   }
 
-  static uint32_t decodeUInt(const unsigned char* p, int type, int c) {
+  static uint32_t decodeUInt(const unsigned char* p, int type, size_t c) {
     switch (type) {
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[c];
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
@@ -227,7 +227,7 @@ BonePose nodePose(const tinygltf::Node& n) {
   if (n.matrix.size() == 16) {
     Mat4 m;
     for (int c = 0; c < 4; ++c)
-      for (int r = 0; r < 4; ++r) m[c][r] = static_cast<float>(n.matrix[static_cast<size_t>(c * 4 + r)]);
+      for (int r = 0; r < 4; ++r) m[c][r] = static_cast<float>(n.matrix[static_cast<size_t>(c) * 4 + static_cast<size_t>(r)]);
     glm::vec3 skew;
     glm::vec4 perspective;
     glm::decompose(m, pose.scale, pose.rotation, pose.position, skew, perspective);

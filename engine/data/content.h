@@ -34,7 +34,7 @@ std::vector<SceneObject*> buildObjects(const Json& list, Scene& scene, Transform
 SceneObject& buildObject(const Json& node, Scene& scene, Transform* parent, LoadContext& ctx);
 
 // The scene list, content/scenes/build.json: {"scenes": ["boot", "level", ...]}, by build index.
-class SceneList : public SceneSource {
+class SceneList : public SceneSource {  // NOLINT(bugprone-exception-escape): what it sees is inside nlohmann::json's destructor
  public:
   static std::shared_ptr<SceneList> load();
   int sceneCount() const override { return static_cast<int>(names_.size()); }

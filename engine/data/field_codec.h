@@ -162,8 +162,7 @@ struct FieldCodec<Ref<T>> {
     if (!j.is_object() || (!j.contains("object") && !j.contains("component")))
       ctx.fail(std::string("expected {\"object\": path}") + (std::is_base_of_v<Component, T> ? " or {\"component\": \"path:Type\"}" : "") +
                " or null, got " + jsonKindName(j));
-    const Json copy = j;
-    ctx.defer([&out, copy, &ctx] {
+    ctx.defer([&out, copy = j, &ctx] {
       std::string typeName;
       SceneObject* o = detail::resolveObjectRef(copy, ctx, &typeName);
       if constexpr (std::is_base_of_v<Component, T>) {

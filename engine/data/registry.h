@@ -203,7 +203,7 @@ class TypeRegistry {
 
  private:
   template <class T>
-  TypeInfo& add(std::string name, TypeKind kind) {
+  TypeInfo& add(const std::string& name, TypeKind kind) {
     // Registering a type again (tests set up more than once) rebuilds its entry in place, so every
     // pointer to it stays good; the same name for another type is a mistake.
     const std::type_index type(typeid(T));
@@ -281,7 +281,7 @@ template <class T>
 template <class M>
 TypeBuilder<T>& TypeBuilder<T>::field(std::string name, M T::*member) {
   FieldInfo f;
-  f.name = name;
+  f.name = std::move(name);
   f.typeName = FieldCodec<M>::typeName();
   f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx); };
   if (auto check = detail::rangeCheck<M>())

@@ -48,16 +48,14 @@ void readWiredCall(const Json& j, WiredCall& out, LoadContext& ctx, std::type_in
       if (colon == std::string::npos) ctx.fail("\"component\" must be a text \"path:Type\"");
       type = registry.find(s.substr(colon + 1));
       if (!type || type->kind != TypeKind::Component) ctx.fail("unknown component type \"" + s.substr(colon + 1) + "\"");
-      const Json copy = target;
-      ctx.defer([&out, copy, &ctx] {
+      ctx.defer([&out, copy = target, &ctx] {
         std::string typeName;
         SceneObject* o = detail::resolveObjectRef(copy, ctx, &typeName);
         out.component = Ref<Component>(detail::findComponentByTypeName(*o, typeName, ctx));
       });
     } else if (target.contains("object")) {
       type = registry.find("SceneObject");
-      const Json copy = target;
-      ctx.defer([&out, copy, &ctx] { out.object = Ref<SceneObject>(detail::resolveObjectRef(copy, ctx, nullptr)); });
+      ctx.defer([&out, copy = target, &ctx] { out.object = Ref<SceneObject>(detail::resolveObjectRef(copy, ctx, nullptr)); });
     } else {
       ctx.fail("a target is {\"asset\": ...}, {\"object\": ...} or {\"component\": ...}");
     }

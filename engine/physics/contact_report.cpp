@@ -55,7 +55,7 @@ void PhysicsWorld::collectPairs(std::vector<Pair>& out) {
     p.colliderB = p.swapped ? c0 : c1;
     p.trigger = trigger;
     p.manifold = m;
-    out.push_back(std::move(p));
+    out.push_back(p);
   }
   std::sort(out.begin(), out.end());
 }

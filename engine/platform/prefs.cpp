@@ -209,7 +209,7 @@ void Preferences::open(const fs::path& path) {
 
   const std::string shown = path.empty() ? "\"\"" : path.string();
   // Said once; every later flush then fails without a word.
-  auto refuse = [&](std::string why, log::Level level = log::Level::Error) {
+  auto refuse = [&](const std::string& why, log::Level level = log::Level::Error) {
     refusal_ = why;
     lock_.reset();
     log::write(level, "preferences file " + shown + " " + why + "; playing without saving, and it is left as it is");

@@ -138,7 +138,7 @@ void ParticleEmitter::buildMesh(Mesh& out, const Vec3& right, const Vec3& up) co
     }
     const auto base = static_cast<uint32_t>(v);
     for (uint32_t k = 0; k < 6; ++k) {
-      const size_t o = i * kHexIndices + k * 3;
+      const size_t o = i * kHexIndices + static_cast<size_t>(k) * 3;
       out.indices[o] = base;
       out.indices[o + 1] = base + 1 + k;
       out.indices[o + 2] = base + 1 + (k + 1) % 6;

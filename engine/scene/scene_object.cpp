@@ -24,7 +24,7 @@ void SceneObject::setLayer(int layer) {
 
 std::string SceneObject::path() const {
   std::string p = name_;
-  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->object().name() + "/" + p;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p.insert(0, t->object().name() + "/");
   return p;
 }
 

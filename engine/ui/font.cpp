@@ -127,7 +127,7 @@ void Font::bake(Bake& out, float pixelSize, int padding) {
         // The atlas is bottom row first; the glyph bitmap top row first.
         for (int y = 0; y < h; ++y)
           std::copy_n(sdf + static_cast<size_t>(y) * static_cast<size_t>(w), w,
-                      atlas_.pixels.begin() + static_cast<ptrdiff_t>((kAtlasSize - 1 - (penY_ + y)) * kAtlasSize + penX_));
+                      atlas_.pixels.begin() + static_cast<ptrdiff_t>(kAtlasSize - 1 - (penY_ + y)) * kAtlasSize + penX_);
         g.visible = true;
         g.x0 = static_cast<float>(xoff);
         g.x1 = static_cast<float>(xoff + w);

@@ -63,7 +63,7 @@ void registerSoundManager(engine::TypeRegistry& r) {
       .field("_clips", &SoundManager::_clips)
       .field("_randomizeRange", &SoundManager::_randomizeRange)
       // Wired events can ask for a named sound with the defaults of the shortest form.
-      .opFn("Play", [](SoundManager&, std::string name) { SoundManager::Play(name); });
+      .opFn("Play", [](SoundManager&, const std::string& name) { SoundManager::Play(name); });
 }
 
 }  // namespace game

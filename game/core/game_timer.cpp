@@ -136,7 +136,7 @@ void GameTimer::CancleTimer(const std::string& name) {
   for (Entry& e : s._timers)
     if (!e.finished && e.timer.Name == name) e.cancelled = true;
   std::erase_if(s._toBeAdded, [&](const Entry& e) { return e.timer.Name == name; });
-  detail::runGuarded([&] { return what; }, onCancle);
+  detail::runGuarded([&]() -> const std::string& { return what; }, onCancle);
 }
 
 }  // namespace Quellan

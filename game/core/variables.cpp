@@ -96,7 +96,7 @@ void registerVariableTypes(engine::TypeRegistry& r) {
   // through Value, from a wired call that names the transform.
   r.asset<TransformSO>("TransformSO")
       .field<engine::Ref<engine::Transform>>("_value", &TransformSO::_value)
-      .opFn("Value", [](TransformSO& self, engine::Ref<engine::Transform> v) { self.Value(std::move(v)); });
+      .opFn("Value", [](TransformSO& self, engine::Ref<engine::Transform> v) { self.Value(v); });
   r.asset<LayerMaskSO>("LayerMaskSO")
       .field<LayerMask>("_value", &LayerMaskSO::_value)
       .opFn("Value", [](LayerMaskSO& self, LayerMask v) { self.Value(v); });

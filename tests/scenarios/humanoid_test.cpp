@@ -176,7 +176,7 @@ TEST_F(Humanoid, BodyMeshIsLowPolyColouredAndSmoothlySkinned) {
   // Enough distinct colours for skin, shirt, shorts, shoes and gloves.
   std::vector<uint32_t> colours;
   for (const Vec4& c : m.colors)
-    colours.push_back(uint32_t(c.r * 255 + 0.5f) | uint32_t(c.g * 255 + 0.5f) << 8 | uint32_t(c.b * 255 + 0.5f) << 16);
+    colours.push_back(uint32_t(std::lround(c.r * 255)) | uint32_t(std::lround(c.g * 255)) << 8 | uint32_t(std::lround(c.b * 255)) << 16);
   std::sort(colours.begin(), colours.end());
   EXPECT_GE(std::unique(colours.begin(), colours.end()) - colours.begin(), 5);
 

@@ -33,7 +33,7 @@ int shortestDigits(T magnitude, char* digits, int& count) {
 
 char* put(char* out, char* last, const std::string& text) {
   const size_t n = std::min(text.size(), static_cast<size_t>(last - out));
-  std::memcpy(out, text.data(), n);
+  std::memcpy(out, text.data(), n);  // NOLINT(bugprone-not-null-terminated-result): a run of characters in a buffer, not a C string
   return out + n;
 }
 
