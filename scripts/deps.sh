@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libtinygltf-dev libstb-dev libglm-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
+  clang-format
 )
 
 missing=()
