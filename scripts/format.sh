@@ -10,7 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 folders=(engine game app tests bench fuzz tools)
-untouched=()
+# clang-format 14 misreads the lambda with a template head and a requires clause in while_alive.h
+# (it takes the header for Objective-C, and as C++ it spaces the capture list like a message send).
+untouched=(game/core/while_alive.h)
 
 check=0
 case "${1:-}" in
@@ -24,12 +26,12 @@ scripts/deps.sh
 # check would fail files nobody touched.
 clang_format=$(command -v clang-format-14 || command -v clang-format || true)
 if [ -z "$clang_format" ]; then
-  echo "scripts/format.sh: clang-format is not installed (scripts/deps.sh installs it)" >&2
+  echo "format: clang-format is not installed (scripts/deps.sh installs it)" >&2
   exit 2
 fi
 version=$("$clang_format" --version)
 if ! [[ "$version" =~ version\ 14\. ]]; then
-  echo "scripts/format.sh: needs clang-format 14, found: $version" >&2
+  echo "format: needs clang-format 14, found: $version" >&2
   exit 2
 fi
 
@@ -50,36 +52,48 @@ done < <(git ls-files -z --cached --others --exclude-standard -- "${folders[@]}"
   grep -zE '\.(cpp|cc|h|hpp|inl)$' | sort -zu)
 
 if [ ${#files[@]} -eq 0 ]; then
-  echo "scripts/format.sh: no C++ files found under ${folders[*]}" >&2
+  echo "format: no C++ files found under ${folders[*]}" >&2
   exit 2
 fi
 
-if [ $check -eq 0 ]; then
-  printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P "$(nproc)" "$clang_format" -i --style=file
-  exit 0
-fi
-
-# Each file is compared with what clang-format makes of it; the names of the unformatted ones are
-# collected in a scratch folder so the comparison can run in parallel.
+# Each file is compared with what clang-format makes of it, in parallel; only a file that differs
+# is rewritten (so a formatted file keeps its time stamp), and its name is collected in a scratch
+# folder.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export clang_format scratch
+export clang_format scratch check
 printf '%s\0' "${files[@]}" | xargs -0 -n 20 -P "$(nproc)" bash -c '
   for f; do
-    "$clang_format" --style=file "$f" >"$scratch/out.$$" || { echo "$f: clang-format failed" >&2; exit 255; }
-    cmp -s "$f" "$scratch/out.$$" || echo "$f" >>"$scratch/unformatted.$$"
+    if ! "$clang_format" --style=file "$f" >"$scratch/out.$$" 2>"$scratch/err.$$"; then
+      echo "format: clang-format cannot read $f: $(head -n 1 "$scratch/err.$$")" >>"$scratch/failed.$$"
+      continue
+    fi
+    cmp -s "$f" "$scratch/out.$$" && continue
+    echo "$f" >>"$scratch/unformatted.$$"
+    [ "$check" = 1 ] || "$clang_format" -i --style=file "$f"
   done' _
-bad=()
-if compgen -G "$scratch/unformatted.*" >/dev/null; then
-  mapfile -t bad < <(sort "$scratch"/unformatted.*)
+if compgen -G "$scratch/failed.*" >/dev/null; then
+  sort "$scratch"/failed.* >&2
+  echo "format: a file clang-format cannot read can go in \`untouched\` in scripts/format.sh" >&2
+  exit 2
 fi
-if [ ${#bad[@]} -eq 0 ]; then
+changed=()
+if compgen -G "$scratch/unformatted.*" >/dev/null; then
+  mapfile -t changed < <(sort "$scratch"/unformatted.*)
+fi
+
+if [ $check -eq 0 ]; then
+  for f in "${changed[@]+"${changed[@]}"}"; do echo "format: formatted $f"; done
+  echo "format: ${#changed[@]} of ${#files[@]} files needed formatting"
+  exit 0
+fi
+if [ ${#changed[@]} -eq 0 ]; then
   echo "format: ${#files[@]} files, all formatted"
   exit 0
 fi
-for f in "${bad[@]}"; do
+for f in "${changed[@]}"; do
   echo "format: $f is not formatted:"
   "$clang_format" --style=file "$f" | diff -u --label "$f" --label "$f (formatted)" "$f" - | head -n 20 || true
 done
-echo "format: ${#bad[@]} of ${#files[@]} files are not formatted; run scripts/format.sh to fix them" >&2
+echo "format: ${#changed[@]} of ${#files[@]} files are not formatted; run scripts/format.sh to fix them" >&2
 exit 1
