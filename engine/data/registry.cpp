@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/platform/float_text.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -58,6 +59,50 @@ bool TypeInfo::isA(const TypeInfo& other) const {
   return false;
 }
 
+namespace {
+// This type and its bases, bases first: the order a report names their requirements in.
+std::vector<const TypeInfo*> chainOf(const TypeInfo& info) {
+  std::vector<const TypeInfo*> chain;
+  for (const TypeInfo* t = &info; t; t = t->base) chain.insert(chain.begin(), t);
+  return chain;
+}
+
+void* selfIn(const TypeInfo& t, Component& c) { return t.self ? t.self(CallTarget{&c.object(), &c, nullptr}) : nullptr; }
+}  // namespace
+
+void TypeInfo::missingInRecord(const void* self, const std::string& prefix, std::vector<std::string>& out) const {
+  for (const FieldInfo& f : fields) {
+    if (f.required && !f.isSet(self)) out.push_back(prefix + f.name);
+    if (f.nestedMissing) f.nestedMissing(self, prefix, out);
+  }
+}
+
+std::vector<std::string> TypeInfo::missing(const Component& c) const {
+  std::vector<std::string> out;
+  const std::vector<const TypeInfo*> chain = chainOf(*this);
+  for (const TypeInfo* t : chain)
+    for (const OwnComponent& own : t->ownComponents)
+      if (own.required && !own.present(c.object())) out.push_back(own.shown());
+  // The registered `self` casts from a call target, which holds no const pointers.
+  Component& live = const_cast<Component&>(c);
+  for (const TypeInfo* t : chain)
+    if (const void* self = selfIn(*t, live)) t->missingInRecord(self, "", out);
+  return out;
+}
+
+bool TypeInfo::passes(Component& c) const {
+  const std::vector<const TypeInfo*> chain = chainOf(*this);
+  for (const TypeInfo* t : chain)
+    if (void* self = selfIn(*t, c))
+      for (const OwnComponent& own : t->ownComponents) own.fill(self, c.object());
+  const std::vector<std::string> lacking = missing(c);
+  if (lacking.empty()) return true;
+  std::string list;
+  for (const std::string& m : lacking) list += (list.empty() ? "" : ", ") + m;
+  log::error("\"" + c.object().path() + "\": " + name + " is missing " + list);
+  return false;
+}
+
 TypeRegistry& TypeRegistry::global() {
   static TypeRegistry r;
   return r;
@@ -99,11 +144,6 @@ int TypeRegistry::callOnComponents(SceneObject& object, std::string_view opName,
     ++called;
   }
   return called;
-}
-
-void TypeRegistry::clear() {
-  byType_.clear();
-  byName_.clear();
 }
 
 }  // namespace engine
