@@ -65,7 +65,7 @@ void FailDetector::physicsStep() {
 // one under way) and leaves the run alone.
 void FailDetector::CoyoteTimeOver(unsigned fall) {
   if (!isActiveAndEnabled() || !_startedFall || fall != _fall) return;
-  if (_fail) _fail->Invoke();
+  _fail->Invoke();
 }
 
 void registerFailDetector(engine::TypeRegistry& r) {
