@@ -70,10 +70,10 @@ std::vector<const TypeInfo*> chainOf(const TypeInfo& info) {
 void* selfIn(const TypeInfo& t, Component& c) { return t.self ? t.self(CallTarget{&c.object(), &c, nullptr}) : nullptr; }
 }  // namespace
 
-void TypeInfo::missingInRecord(const void* self, const std::string& prefix, std::vector<std::string>& out) const {
+void TypeInfo::missingInRecord(const void* at, const std::string& prefix, std::vector<std::string>& out) const {
   for (const FieldInfo& f : fields) {
-    if (f.required && !f.isSet(self)) out.push_back(prefix + f.name);
-    if (f.nestedMissing) f.nestedMissing(self, prefix, out);
+    if (f.required && !f.isSet(at)) out.push_back(prefix + f.name);
+    if (f.nestedMissing) f.nestedMissing(at, prefix, out);
   }
 }
 
@@ -86,15 +86,15 @@ std::vector<std::string> TypeInfo::missing(const Component& c) const {
   // The registered `self` casts from a call target, which holds no const pointers.
   Component& live = const_cast<Component&>(c);
   for (const TypeInfo* t : chain)
-    if (const void* self = selfIn(*t, live)) t->missingInRecord(self, "", out);
+    if (const void* typed = selfIn(*t, live)) t->missingInRecord(typed, "", out);
   return out;
 }
 
 bool TypeInfo::passes(Component& c) const {
   const std::vector<const TypeInfo*> chain = chainOf(*this);
   for (const TypeInfo* t : chain)
-    if (void* self = selfIn(*t, c))
-      for (const OwnComponent& own : t->ownComponents) own.fill(self, c.object());
+    if (void* typed = selfIn(*t, c))
+      for (const OwnComponent& own : t->ownComponents) own.fill(typed, c.object());
   const std::vector<std::string> lacking = missing(c);
   if (lacking.empty()) return true;
   std::string list;

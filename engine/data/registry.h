@@ -145,7 +145,7 @@ struct TypeInfo final : CreationCheck {
   // order they were registered (bases first).
   std::vector<std::string> missing(const Component& c) const;
   // The same for a record of this type at `self`, each name after `prefix`.
-  void missingInRecord(const void* self, const std::string& prefix, std::vector<std::string>& out) const;
+  void missingInRecord(const void* at, const std::string& prefix, std::vector<std::string>& out) const;
   // Fills the own components, then reports what is missing (see CreationCheck).
   bool passes(Component& c) const override;
 };
