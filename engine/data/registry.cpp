@@ -68,6 +68,17 @@ std::vector<const TypeInfo*> chainOf(const TypeInfo& info) {
 }
 
 void* selfIn(const TypeInfo& t, Component& c) { return t.self ? t.self(CallTarget{&c.object(), &c, nullptr}) : nullptr; }
+
+// Most types require nothing; they pass without a walk that allocates, as every component built
+// from content is asked when it is created.
+bool requiresAnything(const TypeInfo& info) {
+  for (const TypeInfo* t = &info; t; t = t->base) {
+    if (!t->ownComponents.empty()) return true;
+    for (const FieldInfo& f : t->fields)
+      if (f.required || f.nestedMissing) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void TypeInfo::missingInRecord(const void* at, const std::string& prefix, std::vector<std::string>& out) const {
@@ -91,6 +102,7 @@ std::vector<std::string> TypeInfo::missing(const Component& c) const {
 }
 
 bool TypeInfo::passes(Component& c) const {
+  if (!requiresAnything(*this)) return true;
   const std::vector<const TypeInfo*> chain = chainOf(*this);
   for (const TypeInfo* t : chain)
     if (void* typed = selfIn(*t, c))
