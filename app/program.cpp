@@ -54,10 +54,7 @@ std::filesystem::path findContent() {
 
 // What the dump says of an object beyond the scene graph: its UI text and group alpha.
 void addUiDumpDetails() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  addDumpDetail([](const engine::SceneObject& o, nlohmann::ordered_json& j) {
+  addDumpDetail("ui", [](const engine::SceneObject& o, nlohmann::ordered_json& j) {
     if (auto* t = o.getComponent<engine::ui::Text>()) j["text"] = t->text();
     if (auto* g = o.getComponent<engine::ui::UiGroup>()) j["alpha"] = g->alpha();
   });

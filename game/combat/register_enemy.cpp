@@ -12,8 +12,6 @@
 namespace game {
 
 void registerEnemyTypes(engine::TypeRegistry& r) {
-  if (r.find<Enemy>()) return;
-
   // Enemy channel trace lines name the enemy by its object.
   EnemyChannelSO::describeEnemy = [](const Enemy* e) { return e ? e->object().name() : std::string(); };
 
@@ -34,19 +32,19 @@ void registerEnemyTypes(engine::TypeRegistry& r) {
   r.component<Enemy>("Enemy")
       .field("EnemyPresetType", &Enemy::EnemyPresetType)
       .field("_strengthChange", &Enemy::_strengthChange)
-      .field("_enemyHolder", &Enemy::_enemyHolder)
-      .field("_trigger", &Enemy::_trigger)
-      .field("_playerStrength", &Enemy::_playerStrength)
-      .field("_missingPoints", &Enemy::_missingPoints)
-      .field("_coin", &Enemy::_coin)
-      .field("_anim", &Enemy::_anim)
-      .field("_ragdoll", &Enemy::_ragdoll)
-      .field("_rb", &Enemy::_rb)
-      .field("_throw", &Enemy::_throw)
+      .field("_enemyHolder", &Enemy::_enemyHolder).required()
+      .field("_trigger", &Enemy::_trigger).required()
+      .field("_playerStrength", &Enemy::_playerStrength).required()
+      .field("_missingPoints", &Enemy::_missingPoints).required()
+      .field("_coin", &Enemy::_coin).required()
+      .field("_anim", &Enemy::_anim).required()
+      .field("_ragdoll", &Enemy::_ragdoll).required()
+      .field("_rb", &Enemy::_rb).required()
+      .field("_throw", &Enemy::_throw).required()
       .field("OnDefeat", &Enemy::OnDefeat)
-      .field("_playerPunch", &Enemy::_playerPunch)
-      .field("_enemyHit", &Enemy::_enemyHit)
-      .field("_playerFail", &Enemy::_playerFail)
+      .field("_playerPunch", &Enemy::_playerPunch).required()
+      .field("_enemyHit", &Enemy::_enemyHit).required()
+      .field("_playerFail", &Enemy::_playerFail).required()
       .opFn("StrengthChange", [](Enemy& e, float value) { e.StrengthChange(value); })
       .op("SetStrength", &Enemy::SetStrength)
       .op("Fight", &Enemy::Fight);

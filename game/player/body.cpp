@@ -2,7 +2,6 @@
 
 #include "game/combat/enemy.h"
 #include "game/core/tween.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -67,25 +66,9 @@ constexpr void (PlayerBodyManager::*kSetBodyOnStart)() = &PlayerBodyManager::Set
 
 // --- the player ---------------------------------------------------------------------------------
 
-void PlayerBodyManager::created() {
-  engine::checkConfigured(*this, "PlayerBodyManager",
-                  {{"_mesh", _mesh.isSet()},
-                   {"_scaled", _scaled.isSet()},
-                   {"_strength", _strength != nullptr},
-                   {"_maxMuscle", _maxMuscle != nullptr},
-                   {"_minScale", _minScale != nullptr},
-                   {"_maxScale", _maxScale != nullptr},
-                   {"_start", _start != nullptr}});
-}
-
 void PlayerBodyManager::activated() {
-  if (_strength) _strength->OnChange.subscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
-  if (_start) _start->AddListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
-}
-
-void PlayerBodyManager::deactivated() {
-  if (_strength) _strength->OnChange.unsubscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
-  if (_start) _start->RemoveListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
+  listen(_strength->OnChange, engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
+  listen(_start, engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
 }
 
 void PlayerBodyManager::SetBody(float /*_*/) { SetBody(); }
@@ -97,7 +80,7 @@ void PlayerBodyManager::SetBody() {
 }
 
 bool PlayerBodyManager::Configured() const {
-  return _mesh.get() && _scaled.get() && _strength && _maxMuscle && _minScale && _maxScale;
+  return _mesh.get() && _scaled.get();
 }
 
 void PlayerBodyManager::SetMuscle() {
@@ -111,23 +94,7 @@ void PlayerBodyManager::SetScale() {
 
 // --- an enemy -----------------------------------------------------------------------------------
 
-void EnemyMuscleManager::created() {
-  engine::checkConfigured(*this, "EnemyMuscleManager",
-                  {{"_mesh", _mesh.isSet()},
-                   {"_scaled", _scaled.isSet()},
-                   {"_maxMuscle", _maxMuscle != nullptr},
-                   {"_minScale", _minScale != nullptr},
-                   {"_maxScale", _maxScale != nullptr},
-                   {"_enemy", _enemy.isSet()}});
-}
-
-void EnemyMuscleManager::activated() {
-  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.subscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
-}
-
-void EnemyMuscleManager::deactivated() {
-  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.unsubscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
-}
+void EnemyMuscleManager::activated() { listen(_enemy, &Enemy::OnStrengthSet, engine::bind<&EnemyMuscleManager::SetBody>(this)); }
 
 void EnemyMuscleManager::SetBody() {
   if (!_enemy.get()) return;
@@ -136,7 +103,7 @@ void EnemyMuscleManager::SetBody() {
 }
 
 void EnemyMuscleManager::SetMuscle() {
-  if (!_maxMuscle || !_mesh.get()) return;
+  if (!_mesh.get()) return;
   const float s = _enemy->Strength();
   const float shown = s < 0 ? 0 : (s < _maxMuscle->Value() ? s : _maxMuscle->Value());
   // Like the player's: two settings within one glide must not leave the first glide writing the
@@ -145,7 +112,6 @@ void EnemyMuscleManager::SetMuscle() {
 }
 
 void EnemyMuscleManager::SetScale() {
-  if (!_maxMuscle || !_minScale || !_maxScale) return;
   glideScale(*this, _scaleTween, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(),
              _maxScale->Value());
 }

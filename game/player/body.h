@@ -33,9 +33,7 @@ class PlayerBodyManager : public engine::Component {
   // The run-start handler.
   void SetBody();
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerBodyTypes(engine::TypeRegistry&);
@@ -61,9 +59,7 @@ class EnemyMuscleManager : public engine::Component {
  public:
   void SetBody();
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerBodyTypes(engine::TypeRegistry&);

@@ -45,20 +45,13 @@ void CharacterAnimationControls::HitFeel() {
 
 // --- PlayerAnimController ---------------------------------------------------------------------
 
+// Every channel is optional: a character in a showcase may only ever punch.
 void PlayerAnimController::activated() {
-  if (_startTrigger) _startTrigger->AddListener(engine::bind<&PlayerAnimController::OnStart>(this));
-  if (_strength) _strength->OnChange.subscribe(engine::bind<&PlayerAnimController::OnDamage>(this));
-  if (_punchTrigger) _punchTrigger->AddListener(engine::bind<&PlayerAnimController::PunchEnemy>(this));
-  if (_finishPunchTrigger) _finishPunchTrigger->AddListener(engine::bind<&PlayerAnimController::Finisher>(this));
-  if (_failTrigger) _failTrigger->AddListener(engine::bind<&PlayerAnimController::Fail>(this));
-}
-
-void PlayerAnimController::deactivated() {
-  if (_startTrigger) _startTrigger->RemoveListener(engine::bind<&PlayerAnimController::OnStart>(this));
-  if (_strength) _strength->OnChange.unsubscribe(engine::bind<&PlayerAnimController::OnDamage>(this));
-  if (_punchTrigger) _punchTrigger->RemoveListener(engine::bind<&PlayerAnimController::PunchEnemy>(this));
-  if (_finishPunchTrigger) _finishPunchTrigger->RemoveListener(engine::bind<&PlayerAnimController::Finisher>(this));
-  if (_failTrigger) _failTrigger->RemoveListener(engine::bind<&PlayerAnimController::Fail>(this));
+  listen(_startTrigger, engine::bind<&PlayerAnimController::OnStart>(this));
+  if (_strength) listen(_strength->OnChange, engine::bind<&PlayerAnimController::OnDamage>(this));
+  listen(_punchTrigger, engine::bind<&PlayerAnimController::PunchEnemy>(this));
+  listen(_finishPunchTrigger, engine::bind<&PlayerAnimController::Finisher>(this));
+  listen(_failTrigger, engine::bind<&PlayerAnimController::Fail>(this));
 }
 
 void PlayerAnimController::OnStart() { _started = true; }

@@ -49,7 +49,6 @@ class CharacterAnimationControls : public engine::Component {
 class PlayerAnimController : public CharacterAnimationControls {
  public:
   void activated() override;
-  void deactivated() override;
 
   // Lands the punch under way; the punch animation's impact event calls it. Without a punch under
   // way it does nothing, so an impact event that fires twice knocks out only once.

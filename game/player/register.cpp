@@ -10,9 +10,6 @@
 namespace game {
 
 void registerPlayerTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls and clip events
-  // point into.
-  if (registry.find<PlayerController>()) return;
   registerInputReader(registry);
   registerPlayerController(registry);
   registerPickups(registry);

@@ -11,23 +11,22 @@ constexpr void (PlayerBodyManager::*kPlayerSetBody)() = &PlayerBodyManager::SetB
 }  // namespace
 
 void registerBodyTypes(engine::TypeRegistry& r) {
-  if (r.find<PlayerBodyManager>()) return;
   r.component<PlayerBodyManager>("PlayerBodyManager")
-      .field("_mesh", &PlayerBodyManager::_mesh)
-      .field("_scaled", &PlayerBodyManager::_scaled)
-      .field("_strength", &PlayerBodyManager::_strength)
-      .field("_maxMuscle", &PlayerBodyManager::_maxMuscle)
-      .field("_minScale", &PlayerBodyManager::_minScale)
-      .field("_maxScale", &PlayerBodyManager::_maxScale)
-      .field("_start", &PlayerBodyManager::_start)
+      .field("_mesh", &PlayerBodyManager::_mesh).required()
+      .field("_scaled", &PlayerBodyManager::_scaled).required()
+      .field("_strength", &PlayerBodyManager::_strength).required()
+      .field("_maxMuscle", &PlayerBodyManager::_maxMuscle).required()
+      .field("_minScale", &PlayerBodyManager::_minScale).required()
+      .field("_maxScale", &PlayerBodyManager::_maxScale).required()
+      .field("_start", &PlayerBodyManager::_start).required()
       .op("SetBody", kPlayerSetBody);
   r.component<EnemyMuscleManager>("EnemyMuscleManager")
-      .field("_mesh", &EnemyMuscleManager::_mesh)
-      .field("_scaled", &EnemyMuscleManager::_scaled)
-      .field("_maxMuscle", &EnemyMuscleManager::_maxMuscle)
-      .field("_minScale", &EnemyMuscleManager::_minScale)
-      .field("_maxScale", &EnemyMuscleManager::_maxScale)
-      .field("_enemy", &EnemyMuscleManager::_enemy)
+      .field("_mesh", &EnemyMuscleManager::_mesh).required()
+      .field("_scaled", &EnemyMuscleManager::_scaled).required()
+      .field("_maxMuscle", &EnemyMuscleManager::_maxMuscle).required()
+      .field("_minScale", &EnemyMuscleManager::_minScale).required()
+      .field("_maxScale", &EnemyMuscleManager::_maxScale).required()
+      .field("_enemy", &EnemyMuscleManager::_enemy).required()
       .op("SetBody", &EnemyMuscleManager::SetBody);
 }
 
