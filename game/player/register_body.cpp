@@ -1,7 +1,6 @@
 #include "game/player/register_body.h"
 
 #include "engine/data/registry.h"
-#include "game/combat/enemy.h"
 #include "game/player/body.h"
 
 namespace game {
@@ -21,14 +20,6 @@ void registerBodyTypes(engine::TypeRegistry& r) {
       .field("_maxScale", &PlayerBodyManager::_maxScale)
       .field("_start", &PlayerBodyManager::_start)
       .op("SetBody", kPlayerSetBody);
-  r.component<EnemyMuscleManager>("EnemyMuscleManager")
-      .field("_mesh", &EnemyMuscleManager::_mesh)
-      .field("_scaled", &EnemyMuscleManager::_scaled)
-      .field("_maxMuscle", &EnemyMuscleManager::_maxMuscle)
-      .field("_minScale", &EnemyMuscleManager::_minScale)
-      .field("_maxScale", &EnemyMuscleManager::_maxScale)
-      .field("_enemy", &EnemyMuscleManager::_enemy)
-      .op("SetBody", &EnemyMuscleManager::SetBody);
 }
 
 }  // namespace game
