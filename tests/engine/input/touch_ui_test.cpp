@@ -10,17 +10,30 @@ using engine::testing::TestWorld;
 
 namespace {
 
-TEST(Button, TakesTouchesFromTheTouchScreen) {
+// A button of 200 × 100 centred on the 540 × 960 screen, fed by the touch screen. Connected before
+// the UI exists, as the program does, so the touch screen comes first in a frame.
+class TouchUi : public ::testing::Test {
+ protected:
   TestWorld w;
-  connectTouchToUi(w.world);
-  SceneObject& canvas = w.make("HUD");
-  canvas.addComponent<ui::Canvas>();
-  SceneObject& b = w.make("Play", &canvas.transform());
-  auto& rect = b.addComponent<ui::UiRect>();
-  rect.size = {200, 100};  // centred on the 540 × 960 screen
+  TouchScreen& touch = [this]() -> TouchScreen& {
+    connectTouchToUi(w.world);
+    return TouchScreen::of(w.world);
+  }();
+  SceneObject& canvas = [this]() -> SceneObject& {
+    SceneObject& c = w.make("HUD");
+    c.addComponent<ui::Canvas>();
+    return c;
+  }();
+  ui::Button& button = [this]() -> ui::Button& {
+    SceneObject& b = w.make("Play", &canvas.transform());
+    b.addComponent<ui::UiRect>().size = {200, 100};
+    return b.addComponent<ui::Button>();
+  }();
+};
+
+TEST_F(TouchUi, ButtonsTakeTouchesFromTheTouchScreen) {
   int clicks = 0;
-  b.addComponent<ui::Button>().onClick.AddListener(Delegate<void()>::function([&] { ++clicks; }));
-  TouchScreen& touch = TouchScreen::of(w.world);
+  button.onClick.AddListener(Delegate<void()>::function([&] { ++clicks; }));
   touch.fingerDown(1, 270, 480);
   w.frame();
   touch.fingerUp(1, 275, 470);
@@ -35,15 +48,7 @@ TEST(Button, TakesTouchesFromTheTouchScreen) {
 }
 
 // A tap on a button is the button's; a tap anywhere else is the game's, in the frame it began only.
-TEST(Button, PressOffButtonsIsATapTheButtonsDidNotTake) {
-  TestWorld w;
-  connectTouchToUi(w.world);
-  SceneObject& canvas = w.make("HUD");
-  canvas.addComponent<ui::Canvas>();
-  SceneObject& b = w.make("Gear", &canvas.transform());
-  b.addComponent<ui::UiRect>().size = {200, 100};  // centred on the 540 × 960 screen
-  b.addComponent<ui::Button>();
-  TouchScreen& touch = TouchScreen::of(w.world);
+TEST_F(TouchUi, PressOffButtonsIsATapTheButtonsDidNotTake) {
   struct Case {
     const char* what;
     float x, y;
