@@ -42,7 +42,6 @@ void CharacterAnimationControls::HitFeel() {
 }
 
 void registerCharacterAnimation(engine::TypeRegistry& r) {
-  if (r.find<CharacterAnimationControls>()) return;
   r.component<CharacterAnimationControls>("CharacterAnimationControls")
       .field("_animator", &CharacterAnimationControls::_animator)
       .field("_punchAnimTrigger", &CharacterAnimationControls::_punchAnimTrigger)

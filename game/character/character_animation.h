@@ -38,8 +38,8 @@ class CharacterAnimationControls : public engine::Component {
   bool _reportedNoImpulse = false;
 };
 
-// Registers CharacterAnimationControls; the player's and the enemies' animation types name it as
-// their base or their field, so it comes before them. Calling it again does nothing.
+// Registers CharacterAnimationControls; the player's animation controller names it as its base, so
+// it comes first (registerPlayerAnimation calls it).
 void registerCharacterAnimation(engine::TypeRegistry& registry);
 
 }  // namespace game
