@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build pkg-config
+  g++ clang cmake ninja-build pkg-config python3
   libsdl2-dev libepoxy-dev libbullet-dev libopenal-dev
   nlohmann-json3-dev libtinygltf-dev libstb-dev libglm-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev

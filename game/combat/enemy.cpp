@@ -9,7 +9,7 @@
 #include "game/combat/enemy_holder.h"
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"
-#include "game/player/character_animation.h"
+#include "game/character/character_animation.h"
 
 namespace game {
 

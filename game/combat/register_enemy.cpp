@@ -5,9 +5,10 @@
 #include "engine/scene/scene_object.h"
 #include "game/combat/enemy.h"
 #include "game/combat/enemy_holder.h"
+#include "game/combat/enemy_muscle.h"
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"
-#include "game/player/character_animation.h"
+#include "game/character/character_animation.h"
 
 namespace game {
 
@@ -48,6 +49,15 @@ void registerEnemyTypes(engine::TypeRegistry& r) {
       .opFn("StrengthChange", [](Enemy& e, float value) { e.StrengthChange(value); })
       .op("SetStrength", &Enemy::SetStrength)
       .op("Fight", &Enemy::Fight);
+
+  r.component<EnemyMuscleManager>("EnemyMuscleManager")
+      .field("_mesh", &EnemyMuscleManager::_mesh).required()
+      .field("_scaled", &EnemyMuscleManager::_scaled).required()
+      .field("_maxMuscle", &EnemyMuscleManager::_maxMuscle).required()
+      .field("_minScale", &EnemyMuscleManager::_minScale).required()
+      .field("_maxScale", &EnemyMuscleManager::_maxScale).required()
+      .field("_enemy", &EnemyMuscleManager::_enemy).required()
+      .op("SetBody", &EnemyMuscleManager::SetBody);
 }
 
 }  // namespace game

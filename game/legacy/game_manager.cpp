@@ -4,7 +4,7 @@
 
 #include "engine/data/registry.h"
 #include "engine/input/touch_screen.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/world.h"
 #include "game/settings/settings.h"

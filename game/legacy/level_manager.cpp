@@ -7,7 +7,7 @@
 #include "engine/data/registry.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"

@@ -6,7 +6,7 @@
 #include "engine/input/touch_screen.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/boss_manager.h"

@@ -1,7 +1,7 @@
 #include "game/player/register.h"
 
 #include "engine/data/registry.h"
-#include "game/player/character_animation.h"
+#include "game/player/player_animation.h"
 #include "game/player/fail_detector.h"
 #include "game/player/input_reader.h"
 #include "game/player/pickups.h"
@@ -14,7 +14,7 @@ void registerPlayerTypes(engine::TypeRegistry& registry) {
   registerPlayerController(registry);
   registerPickups(registry);
   registerFailDetector(registry);
-  registerCharacterAnimation(registry);
+  registerPlayerAnimation(registry);
 }
 
 }  // namespace game

@@ -1,18 +1,13 @@
 #pragma once
-// Drives the characters' animation state machines from game events and adds the feel of a hit:
-// a camera shake and the "hit" sound with every punch, the "step" sound with every footfall.
-//
-// CharacterAnimationControls serves every character (the player and each enemy): a punch by
-// trigger and a punch by random state. PlayerAnimController adds the player's side: it starts the
-// punch when a fight is won, lands it on the enemy when the punch animation's impact event calls
-// EnemyHit, stumbles on loss of strength, plays the finisher and stops animating on failure.
+// Drives the player's animation state machine from game events, on top of what every character
+// shares (game/character/character_animation.h): it starts the punch when a fight is won, lands it
+// on the enemy when the punch animation's impact event calls EnemyHit, stumbles on loss of
+// strength, plays the finisher and stops animating on failure; footfalls play the "step" sound.
 #include <string>
-#include <vector>
 
-#include "engine/anim/animator.h"
 #include "engine/scene/component.h"
 #include "engine/scene/handle.h"
-#include "engine/vcam/impulse.h"
+#include "game/character/character_animation.h"
 #include "game/combat/enemy.h"
 #include "game/core/channels.h"
 #include "game/core/variables.h"
@@ -23,29 +18,6 @@ class TypeRegistry;
 
 namespace game {
 
-class CharacterAnimationControls : public engine::Component {
- public:
-  void created() override;
-
-  // Switches the state machine off, so it stops driving the skeleton (a ragdoll takes over).
-  void Disable();
-  void Punch();
-  // An enemy that wins a fight punches back with one of its punch states.
-  void PunchRand();
-
- protected:
-  void HitFeel();
-
-  engine::Ref<engine::Animator> _animator;
-  std::string _punchAnimTrigger;
-  std::vector<std::string> _punchAnims;
-  engine::Ref<engine::ImpulseSource> _impulse;
-
- private:
-  friend void registerCharacterAnimation(engine::TypeRegistry&);
-  bool _reportedNoImpulse = false;
-};
-
 class PlayerAnimController : public CharacterAnimationControls {
  public:
   void activated() override;
@@ -55,7 +27,7 @@ class PlayerAnimController : public CharacterAnimationControls {
   void EnemyHit();
 
  private:
-  friend void registerCharacterAnimation(engine::TypeRegistry&);
+  friend void registerPlayerAnimation(engine::TypeRegistry&);
 
   void OnStart();
   void OnDamage(float change);
@@ -83,6 +55,8 @@ class StepManager : public engine::Component {
   void TriggerSound();
 };
 
-void registerCharacterAnimation(engine::TypeRegistry& registry);
+// The player's animation controller and the footfall sounds; CharacterAnimationControls, their
+// base, is registered first.
+void registerPlayerAnimation(engine::TypeRegistry& registry);
 
 }  // namespace game
