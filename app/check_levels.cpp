@@ -102,9 +102,10 @@ class Checker {
           progress.done();
           return fatal(file + " has no LevelCreator, so no level is ever built");
         }
-        const std::vector<const char*> missing = creator->MissingSettings();
+        const std::vector<std::string> missing = creator->MissingSettings();
         if (!missing.empty()) {
-          for (const char* field : missing)
+          for (const std::string& field : missing)
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one line for each missing field, once
             problem("the LevelCreator of " + file + " has no " + field + "; it cannot build a level without it");
           world_.scenes().unloadNow(scene);
           progress.done();

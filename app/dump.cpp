@@ -10,8 +10,8 @@
 namespace app {
 
 namespace {
-std::vector<DumpDetail>& details() {
-  static std::vector<DumpDetail> d;
+std::vector<std::pair<std::string, DumpDetail>>& details() {
+  static std::vector<std::pair<std::string, DumpDetail>> d;
   return d;
 }
 
@@ -23,7 +23,7 @@ nlohmann::ordered_json dumpObject(const engine::SceneObject& o) {
   j["active"] = o.activeInHierarchy();
   const engine::Vec3 p = o.transform().position();
   j["position"] = {p.x, p.y, p.z};
-  for (auto& d : details()) d(o, j);
+  for (auto& [name, d] : details()) d(o, j);
   auto children = nlohmann::ordered_json::array();
   for (const engine::Transform* c : o.transform().children()) children.push_back(dumpObject(c->object()));
   j["children"] = std::move(children);
@@ -31,7 +31,11 @@ nlohmann::ordered_json dumpObject(const engine::SceneObject& o) {
 }
 }  // namespace
 
-void addDumpDetail(DumpDetail detail) { details().push_back(std::move(detail)); }
+void addDumpDetail(const std::string& name, DumpDetail detail) {
+  for (const auto& [added, d] : details())
+    if (added == name) return;
+  details().emplace_back(name, std::move(detail));
+}
 
 nlohmann::ordered_json dumpWorld(engine::World& world) {
   nlohmann::ordered_json doc;

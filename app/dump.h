@@ -9,9 +9,10 @@
 
 namespace app {
 
-// Adds what a service knows of an object ("text", "alpha") to its dump entry.
+// Adds what a service knows of an object ("text", "alpha") to its dump entry. Like type
+// registration, adding a detail under a name already added does nothing.
 using DumpDetail = std::function<void(const engine::SceneObject&, nlohmann::ordered_json&)>;
-void addDumpDetail(DumpDetail detail);
+void addDumpDetail(const std::string& name, DumpDetail detail);
 
 nlohmann::ordered_json dumpWorld(engine::World& world);
 // Writes the dump for a reader that waits for the program to end; throws std::runtime_error naming

@@ -16,11 +16,14 @@
 #include "app/check_levels.h"
 #include "app/dump.h"
 #include "app/register_types.h"
-#include "engine/audio/audio.h"
+#include "engine/audio/audio_system.h"
+#include "engine/data/asset.h"
 #include "engine/data/content.h"
-#include "engine/input/input.h"
+#include "engine/data/registry.h"
 #include "engine/input/scripted_input.h"
-#include "engine/physics/physics.h"
+#include "engine/input/touch_screen.h"
+#include "engine/input/touch_ui.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
@@ -32,7 +35,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "engine/vcam/vcam.h"
+#include "engine/vcam/camera_system.h"
 #include "game/core/channels.h"
 #include "game/legacy/forced_framerate.h"
 #include "game/legacy/level_manager.h"
@@ -54,10 +57,7 @@ std::filesystem::path findContent() {
 
 // What the dump says of an object beyond the scene graph: its UI text and group alpha.
 void addUiDumpDetails() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  addDumpDetail([](const engine::SceneObject& o, nlohmann::ordered_json& j) {
+  addDumpDetail("ui", [](const engine::SceneObject& o, nlohmann::ordered_json& j) {
     if (auto* t = o.getComponent<engine::ui::Text>()) j["text"] = t->text();
     if (auto* g = o.getComponent<engine::ui::UiGroup>()) j["alpha"] = g->alpha();
   });
@@ -152,6 +152,7 @@ class Run {
     } else {
       window_ = engine::Window::open({options_.width, options_.height, true});
       window_->attach(world);
+      engine::connectTouchToUi(world);
       window_->setFlushHook([] { engine::prefs().flush(); });
       engine::AudioSystem::of(world).useOpenAl();
       engine::Window* w = window_.get();

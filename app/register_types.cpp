@@ -24,9 +24,6 @@
 namespace app {
 
 void registerAllTypes(engine::TypeRegistry& registry) {
-  static bool done = false;
-  if (done) return;
-  done = true;
   // Engine first: game types name engine types as their bases and fields. The camera comes before
   // the renderer, which draws through it.
   engine::content::registerEngineTypes(registry);

@@ -10,7 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/prefs.h"
 #include "engine/render/offscreen.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/screen.h"
 #include "engine/vcam/vcam.h"

@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(
-  g++ clang clang-tidy cmake ninja-build pkg-config
+  g++ clang clang-tidy cmake ninja-build pkg-config python3
   libsdl2-dev libepoxy-dev libbullet-dev libopenal-dev
   nlohmann-json3-dev libtinygltf-dev libstb-dev libglm-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
+  clang-format
 )
 
 missing=()

@@ -48,7 +48,7 @@ void readComponent(const Json& node, SceneObject& object, LoadContext& ctx) {
     LoadContext::Step step(ctx, "type");
     ctx.fail("unknown component type \"" + typeName + "\"");
   }
-  Component& c = object.attach(info->makeComponent(), info->hooks);
+  Component& c = object.attach(info->makeComponent(), info->hooks, info);
   for (auto it = node.begin(); it != node.end(); ++it) {
     if (it.key() == "type") continue;
     LoadContext::Step step(ctx, it.key());
@@ -272,7 +272,6 @@ void SceneList::build(int buildIndex, Scene& scene) {
 }
 
 void registerEngineTypes(TypeRegistry& registry) {
-  if (registry.find("SceneObject")) return;
   registry.custom<SceneObject>("SceneObject", TypeKind::Object, [](const CallTarget& t) -> void* { return t.object; })
       .opFn("SetActive", [](SceneObject& o, bool active) { o.setActive(active); })
       .opFn("Destroy", [](SceneObject& o) { destroy(o); });

@@ -5,6 +5,8 @@
 // the same operation of the same object, so unsubscribing needs no token:
 //   strength->OnChange.subscribe(bind<&Body::onStrength>(this));
 //   strength->OnChange.unsubscribe(bind<&Body::onStrength>(this));
+// A component does neither by hand: Component::listen subscribes, and its deactivation
+// unsubscribes.
 // An Event keeps its subscribers as an immutable snapshot that subscribe and unsubscribe replace
 // whole; a raise walks the snapshot it began with. So a listener removed during a raise still runs
 // for that raise, and one added during a raise first runs on the next.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/platform/float_text.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -58,6 +59,62 @@ bool TypeInfo::isA(const TypeInfo& other) const {
   return false;
 }
 
+namespace {
+// This type and its bases, bases first: the order a report names their requirements in.
+std::vector<const TypeInfo*> chainOf(const TypeInfo& info) {
+  std::vector<const TypeInfo*> chain;
+  for (const TypeInfo* t = &info; t; t = t->base) chain.insert(chain.begin(), t);
+  return chain;
+}
+
+void* selfIn(const TypeInfo& t, Component& c) { return t.self ? t.self(CallTarget{&c.object(), &c, nullptr}) : nullptr; }
+
+// Most types require nothing; they pass without a walk that allocates, as every component built
+// from content is asked when it is created.
+bool requiresAnything(const TypeInfo& info) {
+  for (const TypeInfo* t = &info; t; t = t->base) {
+    if (!t->ownComponents.empty()) return true;
+    for (const FieldInfo& f : t->fields)
+      if (f.required || f.nestedMissing) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void TypeInfo::missingInRecord(const void* at, const std::string& prefix, std::vector<std::string>& out) const {
+  for (const FieldInfo& f : fields) {
+    if (f.required && !f.isSet(at)) out.push_back(prefix + f.name);
+    if (f.nestedMissing) f.nestedMissing(at, prefix, out);
+  }
+}
+
+std::vector<std::string> TypeInfo::missing(const Component& c) const {
+  std::vector<std::string> out;
+  const std::vector<const TypeInfo*> chain = chainOf(*this);
+  for (const TypeInfo* t : chain)
+    for (const OwnComponent& own : t->ownComponents)
+      if (own.required && !own.present(c.object())) out.push_back(own.shown());
+  // The registered `self` casts from a call target, which holds no const pointers.
+  Component& live = const_cast<Component&>(c);
+  for (const TypeInfo* t : chain)
+    if (const void* typed = selfIn(*t, live)) t->missingInRecord(typed, "", out);
+  return out;
+}
+
+bool TypeInfo::passes(Component& c) const {
+  if (!requiresAnything(*this)) return true;
+  const std::vector<const TypeInfo*> chain = chainOf(*this);
+  for (const TypeInfo* t : chain)
+    if (void* typed = selfIn(*t, c))
+      for (const OwnComponent& own : t->ownComponents) own.fill(typed, c.object());
+  const std::vector<std::string> lacking = missing(c);
+  if (lacking.empty()) return true;
+  std::string list;
+  for (const std::string& m : lacking) list += (list.empty() ? "" : ", ") + m;
+  log::error("\"" + c.object().path() + "\": " + name + " is missing " + list);
+  return false;
+}
+
 TypeRegistry& TypeRegistry::global() {
   static TypeRegistry r;
   return r;
@@ -99,11 +156,6 @@ int TypeRegistry::callOnComponents(SceneObject& object, std::string_view opName,
     ++called;
   }
   return called;
-}
-
-void TypeRegistry::clear() {
-  byType_.clear();
-  byName_.clear();
 }
 
 }  // namespace engine

@@ -6,12 +6,22 @@
 //   void registerFailDetector(TypeRegistry& r) {
 //     r.component<FailDetector>("FailDetector")
 //         .field("_coyoteTime", &FailDetector::_coyoteTime)
-//         .field("_fail", &FailDetector::_fail)
+//         .field("_fail", &FailDetector::_fail).required()
 //         .op("Fail", &FailDetector::Fail);
 //   }
 //
 // Field names in JSON are these names. How a field's JSON is read is decided by its C++ type
 // (see field_codec.h); operations take no argument or one.
+//
+// A required field (.required()) is one the component cannot work without. A component whose
+// content leaves one out is reported when it is created, naming the object, the type and every
+// missing field ("\"Player\": FailDetector is missing _fail, _strength"), and then never runs: no
+// hook, no operation by name. So its code needs no guard for them. The same goes for a component
+// it takes from its own object (.ownComponent(&T::_mover).required()).
+//
+// Registering a type again does nothing: the first registration stands, so everything that points
+// into it (loaded wired calls, components built from content) stays good. The same name for
+// another type, or the same type under another name, is a mistake and throws.
 #include <any>
 #include <optional>
 #include <stdexcept>
@@ -78,6 +88,13 @@ struct FieldRange {
 struct FieldInfo {
   std::string name;
   std::string typeName;
+  bool required = false;
+  // Whether the content gave the field a value (a reference that names something, a list with
+  // something in it); set for the field types that can be left out.
+  std::function<bool(const void* self)> isSet;
+  // For a field holding registered records (one or a list): adds the missing required fields of
+  // each, as "name[1].field", to `out`.
+  std::function<void(const void* self, const std::string& prefix, std::vector<std::string>& out)> nestedMissing;
   // Reads the field of `self` (a pointer to the registered type) from JSON.
   std::function<void(void* self, const Json&, LoadContext&)> read;
   std::optional<FieldRange> range;
@@ -94,7 +111,17 @@ struct FieldInfo {
 
 enum class TypeKind { Component, Asset, Record, Object };
 
-struct TypeInfo {
+// A component a component takes from its own object when it is created (a mover, a text).
+struct OwnComponent {
+  bool required = false;
+  // Keeps the object's one (or none) in the member.
+  std::function<void(void* self, const SceneObject& object)> fill;
+  std::function<bool(const SceneObject& object)> present;
+  // How the report names it: "a CharacterMover on its own object".
+  std::function<std::string()> shown;
+};
+
+struct TypeInfo final : CreationCheck {
   std::string name;
   TypeKind kind = TypeKind::Record;
   std::type_index type = std::type_index(typeid(void));
@@ -106,27 +133,43 @@ struct TypeInfo {
   // when the object is not one.
   std::function<void*(const CallTarget&)> self;
   std::vector<FieldInfo> fields;
+  std::vector<OwnComponent> ownComponents;
   std::vector<Operation> ops;
 
   // Looks in this type, then its bases.
   const FieldInfo* field(std::string_view name) const;
   const Operation* op(std::string_view name) const;
   bool isA(const TypeInfo& other) const;
+
+  // What a live component of this type lacks of what it requires, own components first, in the
+  // order they were registered (bases first).
+  std::vector<std::string> missing(const Component& c) const;
+  // The same for a record of this type at `self`, each name after `prefix`.
+  void missingInRecord(const void* at, const std::string& prefix, std::vector<std::string>& out) const;
+  // Fills the own components, then reports what is missing (see CreationCheck).
+  bool passes(Component& c) const override;
 };
 
 class TypeRegistry;
 
+// Records what a registration says about its type; handed out for a type that is already
+// registered, it records nothing (`info` is null).
 template <class T>
 class TypeBuilder {
  public:
-  TypeBuilder(TypeRegistry& r, TypeInfo& info) : registry_(r), info_(info) {}
+  TypeBuilder(TypeRegistry& r, TypeInfo* info) : registry_(r), info_(info) {}
 
   template <class M>
-  TypeBuilder& field(std::string name, M T::*member);
+  TypeBuilder& field(const std::string& name, M T::*member);
   // The range of the field registered last (see FieldRange): from lo to hi, both allowed.
   TypeBuilder& range(double lo, double hi) { return limit({lo, hi, false}); }
   // Above 0 (0 itself is outside) and up to hi.
   TypeBuilder& positive(double hi) { return limit({0, hi, true}); }
+  // The field or own component registered last must be there (see the top of this file).
+  TypeBuilder& required();
+  // A component of type C that T takes from its own object when it is created, kept in `member`.
+  template <class C>
+  TypeBuilder& ownComponent(Ref<C> T::*member);
   template <class R, class... A>
   TypeBuilder& op(std::string name, R (T::*fn)(A...));
   // An operation written as a function of (T&, argument...), for setters and adapters.
@@ -140,13 +183,15 @@ class TypeBuilder {
   template <class... A, class F>
   void addOp(std::string name, F invoke);
   TypeBuilder& limit(FieldRange r) {
-    if (info_.fields.empty() || !info_.fields.back().checkRange)
-      throw std::logic_error(info_.name + ": a range is declared for a field that holds no number");
-    info_.fields.back().range = r;
+    if (!info_) return *this;
+    if (last_ != Last::Field || !info_->fields.back().checkRange)
+      throw std::logic_error(info_->name + ": a range is declared for a field that holds no number");
+    info_->fields.back().range = r;
     return *this;
   }
   TypeRegistry& registry_;
-  TypeInfo& info_;
+  TypeInfo* info_;
+  enum class Last { Nothing, Field, OwnComponent } last_ = Last::Nothing;
 };
 
 class TypeRegistry {
@@ -156,18 +201,22 @@ class TypeRegistry {
 
   template <class T>
   TypeBuilder<T> component(std::string name) {
-    TypeInfo& info = add<T>(std::move(name), TypeKind::Component);
-    info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };
-    info.hooks = hookMaskOf<T>();
-    info.self = [](const CallTarget& t) -> void* { return t.component ? dynamic_cast<T*>(t.component) : nullptr; };
+    TypeInfo* info = add<T>(std::move(name), TypeKind::Component);
+    if (info) {
+      info->makeComponent = [] { return std::unique_ptr<Component>(new T()); };
+      info->hooks = hookMaskOf<T>();
+      info->self = [](const CallTarget& t) -> void* { return t.component ? dynamic_cast<T*>(t.component) : nullptr; };
+    }
     return {*this, info};
   }
   template <class T>
   TypeBuilder<T> asset(std::string name) {
-    TypeInfo& info = add<T>(std::move(name), TypeKind::Asset);
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      info.makeAsset = [] { return std::unique_ptr<Asset>(new T()); };
-    info.self = [](const CallTarget& t) -> void* { return t.asset ? dynamic_cast<T*>(t.asset) : nullptr; };
+    TypeInfo* info = add<T>(std::move(name), TypeKind::Asset);
+    if (info) {
+      if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+        info->makeAsset = [] { return std::unique_ptr<Asset>(new T()); };
+      info->self = [](const CallTarget& t) -> void* { return t.asset ? dynamic_cast<T*>(t.asset) : nullptr; };
+    }
     return {*this, info};
   }
   // A plain record read field by field (a level entry, a cloud zone).
@@ -179,8 +228,8 @@ class TypeRegistry {
   // A type with its own way to find `self` in a call target (the scene object's own operations).
   template <class T>
   TypeBuilder<T> custom(std::string name, TypeKind kind, std::function<void*(const CallTarget&)> self) {
-    TypeInfo& info = add<T>(std::move(name), kind);
-    info.self = std::move(self);
+    TypeInfo* info = add<T>(std::move(name), kind);
+    if (info) info->self = std::move(self);
     return {*this, info};
   }
 
@@ -198,31 +247,23 @@ class TypeRegistry {
   // many were called. Animation events use this.
   int callOnComponents(SceneObject& object, std::string_view op, const std::any* arg = nullptr) const;
 
-  // Removes everything (tests that register their own fixtures use a fresh registry instead).
-  void clear();
-
  private:
+  // The new entry, or nullptr when T is already registered under this name: entries are never
+  // rebuilt or removed, since loaded content points into them.
   template <class T>
-  TypeInfo& add(const std::string& name, TypeKind kind) {
-    // Registering a type again (tests set up more than once) rebuilds its entry in place, so every
-    // pointer to it stays good; the same name for another type is a mistake.
+  TypeInfo* add(const std::string& name, TypeKind kind) {
     const std::type_index type(typeid(T));
     if (auto it = byName_.find(name); it != byName_.end()) {
       if (it->second->type != type) throw std::logic_error("two types are registered as \"" + name + "\"");
-      TypeInfo& info = *it->second;
-      info = TypeInfo{};
-      info.name = name;
-      info.kind = kind;
-      info.type = type;
-      return info;
+      return nullptr;
     }
     if (byType_.count(type)) throw std::logic_error("the type registered as \"" + byType_[type]->name + "\" is registered again as \"" + name + "\"");
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->kind = kind;
-    info->type = std::type_index(typeid(T));
-    TypeInfo& ref = *info;
-    byType_[ref.type] = &ref;
+    info->type = type;
+    TypeInfo* ref = info.get();
+    byType_[ref->type] = ref;
     byName_[name] = std::move(info);
     return ref;
   }
@@ -250,6 +291,28 @@ concept RangedVector = std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> || std
 template <class M>
 concept RangedVariable = std::is_pointer_v<M> && std::is_base_of_v<Asset, std::remove_pointer_t<M>> &&
                          requires(M a) { requires RangedNumber<std::decay_t<decltype(a->Value())>>; };
+
+// What "left out" means for a field of type M: a reference naming nothing, an empty list or text.
+template <class M>
+std::function<bool(const M&)> setCheck() {
+  if constexpr (requires(const M& m) { m.isSet(); }) return [](const M& m) { return m.isSet(); };
+  else if constexpr (std::is_pointer_v<M>) return [](const M& m) { return m != nullptr; };
+  else if constexpr (requires(const M& m) { m.empty(); }) return [](const M& m) { return !m.empty(); };
+  else if constexpr (std::is_class_v<M> && requires(const M& m) { static_cast<bool>(m); }) return [](const M& m) { return static_cast<bool>(m); };
+  else return {};
+}
+
+template <class M>
+inline constexpr bool kIsRecord = std::is_base_of_v<RecordCodec<M, true>, FieldCodec<M>>;
+template <class M>
+struct RecordList {
+  static constexpr bool value = false;
+};
+template <class R>
+struct RecordList<std::vector<R>> {
+  static constexpr bool value = kIsRecord<R>;
+  using Record = R;
+};
 
 template <class M>
 std::function<void(const M&, const FieldRange&, LoadContext&)> rangeCheck() {
@@ -279,14 +342,64 @@ std::function<void(const M&, const FieldRange&, LoadContext&)> rangeCheck() {
 
 template <class T>
 template <class M>
-TypeBuilder<T>& TypeBuilder<T>::field(std::string name, M T::*member) {
+TypeBuilder<T>& TypeBuilder<T>::field(const std::string& name, M T::*member) {
+  if (!info_) return *this;
   FieldInfo f;
-  f.name = std::move(name);
+  f.name = name;
   f.typeName = FieldCodec<M>::typeName();
   f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx); };
   if (auto check = detail::rangeCheck<M>())
     f.checkRange = [member, check](void* self, const FieldRange& r, LoadContext& ctx) { check(static_cast<T*>(self)->*member, r, ctx); };
-  info_.fields.push_back(std::move(f));
+  if (auto set = detail::setCheck<M>())
+    f.isSet = [member, set](const void* self) { return set(static_cast<const T*>(self)->*member); };
+  // Records find their own registration when asked, so they may be registered after this type.
+  const TypeRegistry* registry = &registry_;
+  if constexpr (detail::RecordList<M>::value) {
+    using R = typename detail::RecordList<M>::Record;
+    f.nestedMissing = [member, registry, name](const void* self, const std::string& prefix, std::vector<std::string>& out) {
+      const TypeInfo* record = registry->template find<R>();
+      if (!record) return;
+      const M& list = static_cast<const T*>(self)->*member;
+      for (size_t i = 0; i < list.size(); ++i) record->missingInRecord(&list[i], prefix + name + "[" + std::to_string(i) + "].", out);
+    };
+  } else if constexpr (detail::kIsRecord<M>) {
+    f.nestedMissing = [member, registry, name](const void* self, const std::string& prefix, std::vector<std::string>& out) {
+      if (const TypeInfo* record = registry->template find<M>()) record->missingInRecord(&(static_cast<const T*>(self)->*member), prefix + name + ".", out);
+    };
+  }
+  info_->fields.push_back(std::move(f));
+  last_ = Last::Field;
+  return *this;
+}
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::required() {
+  if (!info_) return *this;
+  if (last_ == Last::OwnComponent) {
+    info_->ownComponents.back().required = true;
+  } else {
+    if (last_ != Last::Field || !info_->fields.back().isSet)
+      throw std::logic_error(info_->name + ": a field that cannot be left out is declared required");
+    info_->fields.back().required = true;
+  }
+  return *this;
+}
+
+template <class T>
+template <class C>
+TypeBuilder<T>& TypeBuilder<T>::ownComponent(Ref<C> T::*member) {
+  if (!info_) return *this;
+  static_assert(std::is_base_of_v<Component, C>, "an own component is a component");
+  OwnComponent own;
+  own.fill = [member](void* self, const SceneObject& object) { static_cast<T*>(self)->*member = object.getComponent<C>(); };
+  own.present = [](const SceneObject& object) { return object.getComponent<C>() != nullptr; };
+  const TypeRegistry* registry = &registry_;
+  own.shown = [registry] {
+    const TypeInfo* c = registry->template find<C>();
+    return std::string("a ") + (c ? c->name : typeid(C).name()) + " on its own object";
+  };
+  info_->ownComponents.push_back(std::move(own));
+  last_ = Last::OwnComponent;
   return *this;
 }
 
@@ -294,11 +407,13 @@ template <class T>
 template <class... A, class F>
 void TypeBuilder<T>::addOp(std::string name, F invoke) {
   static_assert(sizeof...(A) <= 1, "operations callable by name take no argument or one");
+  if (!info_) return;
   Operation op;
   op.name = std::move(name);
-  const TypeInfo* info = &info_;
+  const TypeInfo* info = info_;
   if constexpr (sizeof...(A) == 0) {
     op.call = [info, invoke](const CallTarget& t, const std::any*) {
+      if (t.component && t.component->misconfigured()) return;
       if (void* self = info->self ? info->self(t) : nullptr) invoke(*static_cast<T*>(self));
     };
   } else {
@@ -307,6 +422,7 @@ void TypeBuilder<T>::addOp(std::string name, F invoke) {
     if constexpr (Configurable<P>) op.paramName = FieldCodec<P>::typeName();
     else op.paramName = typeid(P).name();
     op.call = [info, invoke](const CallTarget& t, const std::any* arg) {
+      if (t.component && t.component->misconfigured()) return;
       void* self = info->self ? info->self(t) : nullptr;
       if (!self) return;
       if (arg && arg->type() == typeid(P)) invoke(*static_cast<T*>(self), std::any_cast<const P&>(*arg));
@@ -320,7 +436,7 @@ void TypeBuilder<T>::addOp(std::string name, F invoke) {
       };
     }
   }
-  info_.ops.push_back(std::move(op));
+  info_->ops.push_back(std::move(op));
 }
 
 template <class T>
@@ -343,7 +459,7 @@ TypeBuilder<T>& TypeBuilder<T>::opFn(std::string name, Fn fn) {
 template <class T>
 template <class B>
 TypeBuilder<T>& TypeBuilder<T>::base() {
-  info_.base = registry_.template find<B>();
+  if (info_) info_->base = registry_.template find<B>();
   return *this;
 }
 

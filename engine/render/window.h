@@ -32,8 +32,9 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Puts an OpenGL renderer on the world's render system drawing into this window, sizes the
-  // screen for the UI and the touch screen, and connects the touch screen to the UI's buttons.
+  // Puts an OpenGL renderer on the world's render system drawing into this window and sizes the
+  // screen for the UI and the touch screen. The touch screen feeds the UI's buttons once the
+  // program connects them (connectTouchToUi, engine/input/touch_ui.h).
   void attach(World& world);
 
   // Handles the events that came in; false once the world was asked to quit.
@@ -56,7 +57,7 @@ class Window {
   Window() = default;
   void refreshSize(World* world);
   // Both platforms' common part (window_sizing.cpp): the new drawable size to the UI, the touch
-  // screen, the cameras and the renderer; the renderer and the touch-to-UI link on attach.
+  // screen, the cameras and the renderer; the renderer on attach.
   void applySize(World* world);
   void attachRenderer(World& world);
   struct Impl;

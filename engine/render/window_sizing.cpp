@@ -23,7 +23,6 @@ void Window::attachRenderer(World& world) {
   auto renderer = std::make_unique<GlRenderer>();
   renderer->setTarget(0);
   RenderSystem::of(world).setRenderer(std::move(renderer));
-  connectTouchToUi(world);
   refreshSize(&world);
 }
 

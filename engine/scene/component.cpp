@@ -7,7 +7,11 @@
 namespace engine {
 
 Component::Component() = default;
-Component::~Component() { handles::release(handle_); }
+Component::~Component() {
+  // Deactivation has let go of everything already; this is for a component freed without it.
+  dropSubscriptions();
+  handles::release(handle_);
+}
 
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
@@ -27,6 +31,24 @@ RoutineHandle Component::startRoutine(Routine routine) {
     return {};
   }
   return world().routines().start(std::move(routine), this);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool Component::mayListen() const {
+  // A subscription made while inactive would have no deactivation to end it.
+  if (active_) return true;
+  log::error("\"" + (object_ ? object_->path() : std::string("?")) + "\": a component subscribes while it is not active; it is ignored");
+  return false;
+}
+
+void Component::dropSubscriptions() {
+  if (unsubscribes_.empty()) return;
+  std::vector<std::function<void()>> drops;
+  drops.swap(unsubscribes_);
+  for (auto& drop : drops) drop();
 }
 
 }  // namespace engine

@@ -2,8 +2,11 @@
 // The base of everything attached to a scene object. Every hook is optional; the world calls only
 // the per-frame hooks a type really overrides (see hookMaskOf), so an idle component costs nothing.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/handle.h"
 #include "engine/time/routine.h"
@@ -27,6 +30,29 @@ enum HookBits : uint32_t {
   kHookAll = 0x1fu,
 };
 
+// What a component built from content needs before it may run: the fields its content must give
+// and the components it takes from its own object. The scene asks when the component is created,
+// before its created hook; the type registry answers (it reports what is missing, once). A
+// component that fails it never runs: no hook, no operation by name.
+class CreationCheck {
+ public:
+  virtual bool passes(Component& component) const = 0;
+
+ protected:
+  ~CreationCheck() = default;
+};
+
+template <class S, class L>
+concept EventLike = requires(S& s, const L& l) {
+  s.subscribe(l);
+  s.unsubscribe(l);
+};
+template <class S, class L>
+concept ChannelLike = requires(S& s, const L& l) {
+  s.AddListener(l);
+  s.RemoveListener(l);
+};
+
 class Component {
  public:
   Component();
@@ -44,10 +70,28 @@ class Component {
   void setEnabled(bool enabled);
   bool isActiveAndEnabled() const { return active_; }
   bool wasCreated() const { return created_; }
+  // Its content left out something it cannot work without (see CreationCheck): it never runs.
+  bool misconfigured() const { return misconfigured_; }
 
   // Runs the routine at once up to its first wait. It stops when this object is deactivated or
   // destroyed.
   RoutineHandle startRoutine(Routine routine);
+
+  // Subscribes `listener` to `source` (an Event, a WiredEvent or a channel, or a pointer to one:
+  // a null pointer subscribes nothing) until this component is deactivated, when the engine
+  // unsubscribes everything in the order it was subscribed, after the deactivated hook. Only for
+  // sources that outlive the component's activity: an asset's (assets live until exit) or this
+  // component's own. Call it while active, from activated() on.
+  template <class Source, class Listener>
+  void listen(Source& source, Listener listener);
+  template <class Source, class Listener>
+  void listen(Source* source, Listener listener) {
+    if (source) listen(*source, std::move(listener));
+  }
+  // An event of another component, which may be destroyed first: it is only unsubscribed from
+  // while that component still exists, and a component already gone is not subscribed to.
+  template <class Owner, class Source, class Listener>
+  void listen(const Ref<Owner>& owner, Source Owner::*event, Listener listener);
 
   // Lifecycle, in the order the world calls them.
   virtual void created() {}
@@ -71,7 +115,12 @@ class Component {
   friend class World;
   friend class Scheduler;
 
+  bool mayListen() const;
+  void dropSubscriptions();
+
   SceneObject* object_ = nullptr;
+  const CreationCheck* check_ = nullptr;  // the registry's, for components built from content
+  std::vector<std::function<void()>> unsubscribes_;
   HandleId handle_{};
   uint32_t hooks_ = kHookAll;
   bool enabled_ = true;
@@ -79,9 +128,42 @@ class Component {
   bool created_ = false;
   bool hadFirstFrame_ = false;
   bool destroyed_ = false;
+  bool misconfigured_ = false;
   int routineCount_ = 0;   // routines owned, so deactivation scans the scheduler only when needed
   int32_t hookSlot_[4] = {-1, -1, -1, -1};  // positions in the world's per-hook call lists
 };
+
+namespace detail {
+template <class Source, class Listener>
+void subscribe(Source& source, const Listener& l) {
+  if constexpr (EventLike<Source, Listener>) source.subscribe(l);
+  else source.AddListener(l);
+}
+template <class Source, class Listener>
+void unsubscribe(Source& source, const Listener& l) {
+  if constexpr (EventLike<Source, Listener>) source.unsubscribe(l);
+  else source.RemoveListener(l);
+}
+}  // namespace detail
+
+template <class Source, class Listener>
+void Component::listen(Source& source, Listener listener) {
+  static_assert(EventLike<Source, Listener> || ChannelLike<Source, Listener>, "listen() takes an event or a channel");
+  if (!mayListen()) return;
+  detail::subscribe(source, listener);
+  unsubscribes_.push_back([&source, l = std::move(listener)] { detail::unsubscribe(source, l); });
+}
+
+template <class Owner, class Source, class Listener>
+void Component::listen(const Ref<Owner>& owner, Source Owner::*event, Listener listener) {
+  static_assert(EventLike<Source, Listener> || ChannelLike<Source, Listener>, "listen() takes an event or a channel");
+  Owner* o = owner.get();
+  if (!o || !mayListen()) return;
+  detail::subscribe(o->*event, listener);
+  unsubscribes_.push_back([owner, event, l = std::move(listener)] {
+    if (Owner* alive = owner.get()) detail::unsubscribe(alive->*event, l);
+  });
+}
 
 // Which per-frame hooks T overrides: a member pointer to an inherited function still has the base's
 // type, an override has T's (or an intermediate base's).

@@ -28,10 +28,11 @@ std::string SceneObject::path() const {
   return p;
 }
 
-Component& SceneObject::attach(std::unique_ptr<Component> component, uint32_t hooks) {
+Component& SceneObject::attach(std::unique_ptr<Component> component, uint32_t hooks, const CreationCheck* check) {
   Component& c = *component;
   c.object_ = this;
   c.hooks_ = hooks;
+  c.check_ = check;
   c.handle_ = handles::acquire(&c);
   components_.push_back(std::move(component));
   if (activeInHierarchy_) activateComponent(c);
@@ -79,8 +80,13 @@ void SceneObject::runDeactivation() {
 }
 
 void SceneObject::activateComponent(Component& c) {
-  if (c.active_ || !c.enabled_ || c.destroyed_) return;
+  if (c.active_ || !c.enabled_ || c.destroyed_ || c.misconfigured_) return;
   if (!c.created_) {
+    // Asked once: a component that fails it is never created, so never asked again.
+    if (c.check_ && !c.check_->passes(c)) {
+      c.misconfigured_ = true;
+      return;
+    }
     c.created_ = true;
     c.created();
     // created() may have switched the object or the component off.
@@ -96,6 +102,7 @@ void SceneObject::deactivateComponent(Component& c) {
   c.active_ = false;
   world().delist(c);
   c.deactivated();
+  c.dropSubscriptions();
 }
 
 void destroy(SceneObject& object) { object.world().destroy(object); }

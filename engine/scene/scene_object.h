@@ -53,7 +53,8 @@ class SceneObject {
     attach(std::move(c), hookMaskOf<T>());
     return ref;
   }
-  Component& attach(std::unique_ptr<Component> component, uint32_t hooks = kHookAll);
+  // `check`, when given, is asked before the component is created (see CreationCheck).
+  Component& attach(std::unique_ptr<Component> component, uint32_t hooks = kHookAll, const CreationCheck* check = nullptr);
 
   template <class T>
   T* getComponent() const {

@@ -3,7 +3,7 @@
 // list a frame for the renderer, runs buttons from the pointer, and collects immediate-mode labels.
 //
 // The pointer comes from a PointerSource. The engine's input layer provides the touch screen's
-// (the renderer library installs it); tests and tools can feed samples by hand.
+// (connectTouchToUi, engine/input/touch_ui.h); tests and tools can feed samples by hand.
 #include <string_view>
 #include <utility>
 #include <vector>

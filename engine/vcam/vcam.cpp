@@ -1,18 +1,8 @@
 #include "engine/vcam/vcam.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace engine {
 
 void registerVcamTypes(TypeRegistry& r) {
-  if (r.find<VirtualCamera>()) return;
-  // Registering over a name frees the other type's entry while lookups by type still point at it,
-  // so a clash must stop here rather than corrupt the registry.
-  for (const char* name : {"Camera", "VirtualCamera", "ImpulseSource", "ImpulseListener"})
-    if (r.find(name))
-      throw std::logic_error(std::string("registerVcamTypes: the type name \"") + name +
-                             "\" is already registered for another type; register the camera types first");
   r.component<Camera>("Camera")
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClip", &Camera::nearClip)

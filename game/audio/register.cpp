@@ -7,8 +7,6 @@
 namespace game {
 
 void registerAudioGameTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls point into.
-  if (registry.find<SoundManager>()) return;
   registerSoundManager(registry);
   registerSoundPlayChannel(registry);
 }

@@ -2,14 +2,8 @@
 
 #include "engine/data/registry.h"
 #include "engine/scene/scene_object.h"
-#include "engine/data/config_check.h"
 
 namespace game {
-
-void SetVirtualCamFromSO::created() {
-  _vcam = object().getComponent<engine::VirtualCamera>();
-  engine::checkConfigured(*this, "SetVirtualCamFromSO", {{"a VirtualCamera on its object", _vcam.isSet()}});
-}
 
 void SetVirtualCamFromSO::Set() {
   engine::VirtualCamera* vcam = _vcam.get();
@@ -25,6 +19,7 @@ void LockCameraX::postPipelineStage(engine::VirtualCamera& /*vcam*/, engine::Cam
 
 void registerCameraRig(engine::TypeRegistry& r) {
   r.component<SetVirtualCamFromSO>("SetVirtualCamFromSO")
+      .ownComponent(&SetVirtualCamFromSO::_vcam).required()
       .field("_follow", &SetVirtualCamFromSO::_follow)
       .field("_look", &SetVirtualCamFromSO::_look)
       .op("Set", &SetVirtualCamFromSO::Set);

@@ -20,10 +20,9 @@ class SetVirtualCamFromSO : public engine::Component {
   // An empty variable leaves its target as it is.
   void Set();
 
-  void created() override;
 
  private:
-  engine::Ref<engine::VirtualCamera> _vcam;  // the one on this object, found when created
+  engine::Ref<engine::VirtualCamera> _vcam;  // the one on its own object
   Quellan::TransformSO* _follow = nullptr;
   Quellan::TransformSO* _look = nullptr;
 

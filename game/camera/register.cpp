@@ -6,8 +6,6 @@
 namespace game {
 
 void registerCameraTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls point into.
-  if (registry.find<SetVirtualCamFromSO>()) return;
   registerCameraRig(registry);
 }
 

@@ -5,7 +5,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene_object.h"
 #include "game/audio/sound_manager.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -24,13 +23,7 @@ void setVelocities(engine::Transform& tr, const engine::Vec3& v) {
 
 }  // namespace
 
-void Champ::created() {
-  engine::checkConfigured(*this, "Champ",
-                  {{"_strength", _strength != nullptr}, {"_force", _force != nullptr}, {"_maxVelocity", _maxVelocity != nullptr}});
-}
-
 void Champ::Throw() {
-  if (!_strength || !_force || !_maxVelocity) return;
   const float speed = 0.5f * _force->Value() + 0.5f * _strength->Value();
   // Never backwards, even under a maximum configured below 0.
   const float forward = std::max(0.0f, std::min(speed, _maxVelocity->Value()));
@@ -40,18 +33,10 @@ void Champ::Throw() {
 
 void Champ::Stop() { setVelocities(transform(), engine::Vec3(0, kLandingHop, 0)); }
 
-void SetEnemyThrow::created() { engine::checkConfigured(*this, "SetEnemyThrow", {{"_throw", _throw != nullptr}}); }
+void SetEnemyThrow::SetFirstThrow() { _throw->Value(_firstValue); }
 
-void SetEnemyThrow::SetFirstThrow() {
-  if (_throw) _throw->Value(_firstValue);
-}
+void SetEnemyThrow::SetSecondThrow() { _throw->Value(_secondValue); }
 
-void SetEnemyThrow::SetSecondThrow() {
-  if (_throw) _throw->Value(_secondValue);
-}
-
-void SetEnemyThrow::SetThirdThrow() {
-  if (_throw) _throw->Value(_thirdValue);
-}
+void SetEnemyThrow::SetThirdThrow() { _throw->Value(_thirdValue); }
 
 }  // namespace game

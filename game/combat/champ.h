@@ -13,7 +13,6 @@ namespace game {
 
 class Champ : public engine::Component {
  public:
-  void created() override;
 
   void Throw();
   // The plate it lands on calls this: a small hop, no more travel.
@@ -31,7 +30,6 @@ class Champ : public engine::Component {
 // throw differently from one to the next.
 class SetEnemyThrow : public engine::Component {
  public:
-  void created() override;
 
   void SetFirstThrow();
   void SetSecondThrow();

@@ -9,8 +9,7 @@
 #include "game/combat/enemy_holder.h"
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"
-#include "game/player/character_animation.h"
-#include "engine/data/config_check.h"
+#include "game/character/character_animation.h"
 
 namespace game {
 
@@ -46,35 +45,15 @@ int bonus(float d, float cap) {
 
 void Enemy::StrengthChange(float value) { _strengthChange = value < 0 ? value : atLeast(value, 1.0f); }
 
-void Enemy::created() {
-  engine::checkConfigured(*this, "Enemy",
-                  {{"_enemyHolder", _enemyHolder != nullptr},
-                   {"_trigger", _trigger.isSet()},
-                   {"_playerStrength", _playerStrength != nullptr},
-                   {"_missingPoints", _missingPoints != nullptr},
-                   {"_coin", _coin != nullptr},
-                   {"_anim", _anim.isSet()},
-                   {"_ragdoll", _ragdoll.isSet()},
-                   {"_rb", _rb.isSet()},
-                   {"_throw", _throw != nullptr},
-                   {"_playerPunch", _playerPunch != nullptr},
-                   {"_enemyHit", _enemyHit != nullptr},
-                   {"_playerFail", _playerFail != nullptr}});
-}
-
 void Enemy::activated() {
-  if (_enemyHolder) _enemyHolder->AddEnemy(this);
-  if (EventTriggerCollider* trigger = _trigger.get()) trigger->OnEnter.AddListener(engine::bind<&Enemy::Fight>(this));
-  if (_enemyHit) _enemyHit->AddListener(engine::bind<&Enemy::LoseFight>(this));
-  if (_playerFail) _playerFail->AddListener(engine::bind<&Enemy::OnFinish>(this));
+  _enemyHolder->AddEnemy(this);
+  listen(_trigger, &EventTriggerCollider::OnEnter, engine::bind<&Enemy::Fight>(this));
+  listen(_enemyHit, engine::bind<&Enemy::LoseFight>(this));
+  listen(_playerFail, engine::bind<&Enemy::OnFinish>(this));
 }
 
-void Enemy::deactivated() {
-  if (_enemyHolder) _enemyHolder->RemoveEnemy(this);
-  if (EventTriggerCollider* trigger = _trigger.get()) trigger->OnEnter.RemoveListener(engine::bind<&Enemy::Fight>(this));
-  if (_enemyHit) _enemyHit->RemoveListener(engine::bind<&Enemy::LoseFight>(this));
-  if (_playerFail) _playerFail->RemoveListener(engine::bind<&Enemy::OnFinish>(this));
-}
+// Out of the registry before the engine unsubscribes it.
+void Enemy::deactivated() { _enemyHolder->RemoveEnemy(this); }
 
 void Enemy::SetStrength(engine::SceneObject* /*entering*/) {
   if (_finished || !_playerStrength || !_missingPoints) return;
@@ -123,9 +102,9 @@ void Enemy::LoseFight(Enemy* enemy) {
   _knockedOut = true;
   if (CharacterAnimationControls* anim = _anim.get()) anim->Disable();
   if (RagdollEnabler* ragdoll = _ragdoll.get()) ragdoll->Enable();
-  if (_coin) _coin->Value(Quellan::IntSO::WrapAdd(_coin->Value(), 1));
+  _coin->Value(Quellan::IntSO::WrapAdd(_coin->Value(), 1));
   // The ragdoll was released just above; the body takes the impulse as the free body it now is.
-  if (engine::RigidBody* rb = _rb.get(); rb && _throw) rb->addForce(_throw->Value(), engine::ForceMode::Impulse);
+  if (engine::RigidBody* rb = _rb.get()) rb->addForce(_throw->Value(), engine::ForceMode::Impulse);
   OnDefeat.Invoke();
 }
 

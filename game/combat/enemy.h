@@ -56,7 +56,6 @@ class Enemy : public engine::Component {
   // The one fight of this enemy, started by its own fight volume; who entered does not matter.
   void Fight(engine::SceneObject* entering);
 
-  void created() override;
   void activated() override;
   void deactivated() override;
 

@@ -6,7 +6,6 @@
 #include "engine/scene/scene_object.h"
 #include "game/core/game_timer.h"
 #include "game/core/while_alive.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -24,33 +23,16 @@ float clampForce(float value, float maxForce) { return std::max(0.0f, std::min(v
 
 // --- HitForceManager --------------------------------------------------------------------------
 
-void HitForceManager::created() {
-  engine::checkConfigured(*this, "HitForceManager",
-                  {{"_strength", _strength != nullptr},
-                   {"_force", _force != nullptr},
-                   {"_maxForce", _maxForce != nullptr},
-                   {"_forceAdd", _forceAdd != nullptr},
-                   {"_hit", _hit != nullptr},
-                   {"_secondPhase", _secondPhase != nullptr},
-                   {"_fail", _fail != nullptr},
-                   {"_end", _end != nullptr}});
-}
-
 void HitForceManager::activated() {
-  if (_hit) _hit->AddListener(engine::bind<&HitForceManager::OnHit>(this));
-  if (_secondPhase) _secondPhase->AddListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_fail) _fail->AddListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_end) _end->AddListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_strength) _strength->OnChange.subscribe(engine::bind<&HitForceManager::OnStrengthChange>(this));
+  listen(_hit, engine::bind<&HitForceManager::OnHit>(this));
+  listen(_secondPhase, engine::bind<&HitForceManager::StopTimer>(this));
+  listen(_fail, engine::bind<&HitForceManager::StopTimer>(this));
+  listen(_end, engine::bind<&HitForceManager::StopTimer>(this));
+  listen(_strength->OnChange, engine::bind<&HitForceManager::OnStrengthChange>(this));
   if (_draining) CreateReduceTimer();
 }
 
 void HitForceManager::deactivated() {
-  if (_hit) _hit->RemoveListener(engine::bind<&HitForceManager::OnHit>(this));
-  if (_secondPhase) _secondPhase->RemoveListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_fail) _fail->RemoveListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_end) _end->RemoveListener(engine::bind<&HitForceManager::StopTimer>(this));
-  if (_strength) _strength->OnChange.unsubscribe(engine::bind<&HitForceManager::OnStrengthChange>(this));
   // The timer outlives the scene; left running it would drain the force of the next attempt.
   if (_draining) {
     ++_timerStamp;
@@ -60,7 +42,7 @@ void HitForceManager::deactivated() {
 
 void HitForceManager::firstFrame() {
   CreateReduceTimer();
-  if (_force) _force->Value(0);
+  _force->Value(0);
 }
 
 void HitForceManager::CreateReduceTimer() {
@@ -77,7 +59,6 @@ void HitForceManager::CreateReduceTimer() {
 
 // Two writes, as the force's listeners have always heard them: the drain, then the clamp.
 void HitForceManager::ReduceTick(const Quellan::TickInfo& info) {
-  if (!_force || !_maxForce) return;
   _force->Value(_force->Value() - kReducePerSecond * info.DeltaTime);
   _force->Value(clampForce(_force->Value(), _maxForce->Value()));
 }
@@ -85,13 +66,12 @@ void HitForceManager::ReduceTick(const Quellan::TickInfo& info) {
 // Unclamped on purpose: the next drain tick clamps it, and a hit after the freeze may push the
 // finisher past the maximum.
 void HitForceManager::OnHit(Enemy* /*enemy*/) {
-  if (!_force || !_forceAdd) return;
   _force->Value(_force->Value() + _forceAdd->Value());
 }
 
 // A write that keeps the strength (a change of 0) still clamps the force.
 void HitForceManager::OnStrengthChange(float change) {
-  if (change > 0 || !_force || !_maxForce) return;
+  if (change > 0) return;
   _force->Value(clampForce(_force->Value() + change, _maxForce->Value()));
 }
 
@@ -103,25 +83,14 @@ void HitForceManager::StopTimer() {
 
 // --- GloveFireManager -------------------------------------------------------------------------
 
-void GloveFireManager::created() {
-  engine::checkConfigured(*this, "GloveFireManager",
-                  {{"_particles", _particles.isSet()}, {"_force", _force != nullptr}, {"_maxForce", _maxForce != nullptr}});
-}
-
-void GloveFireManager::activated() {
-  if (_force) _force->OnChange.subscribe(engine::bind<&GloveFireManager::SetParticleIntensity>(this));
-}
-
-void GloveFireManager::deactivated() {
-  if (_force) _force->OnChange.unsubscribe(engine::bind<&GloveFireManager::SetParticleIntensity>(this));
-}
+void GloveFireManager::activated() { listen(_force->OnChange, engine::bind<&GloveFireManager::SetParticleIntensity>(this)); }
 
 void GloveFireManager::firstFrame() { SetParticleIntensity(0); }
 
 // The change is not used: the fire shows the force as it is now.
 void GloveFireManager::SetParticleIntensity(float /*change*/) {
   engine::ParticleEmitter* particles = _particles.get();
-  if (!particles || !_force || !_maxForce) return;
+  if (!particles) return;
   engine::SceneObject& fire = particles->object();
   const float f = _force->Value();
   if (f < _treshold) {

@@ -22,7 +22,6 @@ namespace game {
 
 class HitForceManager : public engine::Component {
  public:
-  void created() override;
   void activated() override;
   void deactivated() override;
   void firstFrame() override;
@@ -56,9 +55,7 @@ class HitForceManager : public engine::Component {
 
 class GloveFireManager : public engine::Component {
  public:
-  void created() override;
   void activated() override;
-  void deactivated() override;
   void firstFrame() override;
 
  private:

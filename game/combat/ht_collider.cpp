@@ -6,15 +6,12 @@
 #include "engine/scene/scene_object.h"
 #include "game/combat/enemy.h"
 #include "game/core/extensions.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
 namespace {
 constexpr float kKnockImpulse = 10;
 }
-
-void HtCollider::created() { engine::checkConfigured(*this, "HtCollider", {{"_enemyHit", _enemyHit != nullptr}}); }
 
 void HtCollider::contactBegin(const engine::Contact& contact) {
   // Start from the collider that was touched: it may sit below the body the contact names.
@@ -27,7 +24,7 @@ void HtCollider::contactBegin(const engine::Contact& contact) {
 
   // The raise knocks the enemy out; whatever it sets off may take the enemy with it.
   const engine::Ref<Enemy> enemy(found);
-  if (_enemyHit) _enemyHit->Invoke(found);
+  _enemyHit->Invoke(found);
   Enemy* still = enemy.get();
   if (!still) return;
   engine::RigidBody* body = still->object().getComponent<engine::RigidBody>();

@@ -17,7 +17,6 @@ namespace game {
 
 class HtCollider : public engine::Component {
  public:
-  void created() override;
   void contactBegin(const engine::Contact& contact) override;
 
  private:

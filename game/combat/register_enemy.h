@@ -1,7 +1,7 @@
 #pragma once
-// Registers the enemy component, the enemy registry and the ragdoll switch with their configured
-// fields and their operations callable by name. Calling it again does nothing, so loaded wired
-// calls keep pointing at live type records.
+// Registers the enemy component, the enemy registry, the ragdoll switch and the enemy's body shaper
+// with their configured fields and their operations callable by name. Calling it again does
+// nothing, so loaded wired calls keep pointing at live type records.
 namespace engine {
 class TypeRegistry;
 }

@@ -2,9 +2,8 @@
 // Event channels: data assets that carry one kind of news (the run started, the player failed, an
 // enemy was hit) from whoever raises it to whoever listens, without either knowing the other.
 //
-//   _fail->AddListener(engine::bind<&PlayerController::OnFail>(this));     // in activated()
-//   _fail->Invoke();
-//   _fail->RemoveListener(engine::bind<&PlayerController::OnFail>(this));  // in deactivated()
+//   listen(_fail, engine::bind<&PlayerController::OnFail>(this));  // in activated(); the engine
+//   _fail->Invoke();                                                // unsubscribes on deactivation
 //
 // Like variables, channels outlive scene loads: their listeners and their Silent flag stay.
 // A raise works on the listener list as it was when the raise began.

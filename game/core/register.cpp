@@ -11,8 +11,6 @@
 namespace game {
 
 void registerCoreTypes(engine::TypeRegistry& registry) {
-  // Registering again would replace the type records that loaded wired calls point into.
-  if (registry.find("FloatSO")) return;
   Quellan::registerVariableTypes(registry);
   registerChannelTypes(registry);
   registerRelayTypes(registry);

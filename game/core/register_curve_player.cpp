@@ -6,8 +6,6 @@
 namespace game {
 
 void registerCurvePlayerTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type record that loaded wired calls point into.
-  if (registry.find<Quellan::AnimCurvePlayer>()) return;
   Quellan::registerAnimCurvePlayer(registry);
 }
 

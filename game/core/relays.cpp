@@ -9,14 +9,10 @@ constexpr void (ChannelListener::*kInvoke)() = &ChannelListener::Invoke;
 constexpr void (ChannelListener::*kInvokeEnemy)(Enemy*) = &ChannelListener::Invoke;
 }  // namespace
 
+// Either channel may be left out.
 void ChannelListener::activated() {
-  if (_listened) _listened->AddListener(engine::Delegate<void()>::bind<kInvoke>(this));
-  if (_listenedEnemy) _listenedEnemy->OnTrigger.subscribe(engine::Delegate<void(Enemy*)>::bind<kInvokeEnemy>(this));
-}
-
-void ChannelListener::deactivated() {
-  if (_listened) _listened->RemoveListener(engine::Delegate<void()>::bind<kInvoke>(this));
-  if (_listenedEnemy) _listenedEnemy->OnTrigger.unsubscribe(engine::Delegate<void(Enemy*)>::bind<kInvokeEnemy>(this));
+  listen(_listened, engine::Delegate<void()>::bind<kInvoke>(this));
+  listen(_listenedEnemy, engine::Delegate<void(Enemy*)>::bind<kInvokeEnemy>(this));
 }
 
 void registerRelayTypes(engine::TypeRegistry& r) {

@@ -24,7 +24,6 @@ class ChannelListener : public engine::Component {
   void Invoke(Enemy* /*enemy*/) { OnTrigger.Invoke(); }
 
   void activated() override;
-  void deactivated() override;
 
   engine::WiredEvent<> OnTrigger;
 

@@ -2,9 +2,9 @@
 // Observable variables: shared values that live in data assets, so the components that read and
 // write the player's strength, the coins or the level number never know each other.
 //
-//   strength->OnChange.subscribe(engine::bind<&Body::OnStrength>(this));   // in activated()
-//   strength->Value(strength->Value() + 5);                                 // OnStrength(5)
-//   strength->OnChange.unsubscribe(engine::bind<&Body::OnStrength>(this)); // in deactivated()
+//   listen(strength->OnChange, engine::bind<&Body::OnStrength>(this));  // in activated(); the
+//   strength->Value(strength->Value() + 5);                              // engine unsubscribes
+//                                                                        // on deactivation
 //
 // Every write notifies, even one that keeps the value. The numeric kinds hand their listeners the
 // new value minus the old one; the other kinds hand over an empty value, because nobody listens to

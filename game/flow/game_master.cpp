@@ -8,15 +8,9 @@ namespace game {
 void GameMaster::created() { world().clock().setTargetFrameRate(60); }
 
 void GameMaster::activated() {
-  _levelGenerated->AddListener(engine::bind<&GameMaster::LevelReady>(this));
-  _restartLevel->AddListener(engine::bind<&GameMaster::LoadCurrentLevel>(this));
-  _nextLevel->AddListener(engine::bind<&GameMaster::LoadNexLevel>(this));
-}
-
-void GameMaster::deactivated() {
-  _levelGenerated->RemoveListener(engine::bind<&GameMaster::LevelReady>(this));
-  _restartLevel->RemoveListener(engine::bind<&GameMaster::LoadCurrentLevel>(this));
-  _nextLevel->RemoveListener(engine::bind<&GameMaster::LoadNexLevel>(this));
+  listen(_levelGenerated, engine::bind<&GameMaster::LevelReady>(this));
+  listen(_restartLevel, engine::bind<&GameMaster::LoadCurrentLevel>(this));
+  listen(_nextLevel, engine::bind<&GameMaster::LoadNexLevel>(this));
 }
 
 void GameMaster::firstFrame() {

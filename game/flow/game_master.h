@@ -21,7 +21,6 @@ class GameMaster : public engine::Component {
 
   void created() override;
   void activated() override;
-  void deactivated() override;
   void firstFrame() override;
 
  private:

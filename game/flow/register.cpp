@@ -8,8 +8,6 @@
 namespace game {
 
 void registerFlowTypes(engine::TypeRegistry& r) {
-  if (r.find<GameMaster>()) return;
-
   r.record<SaveData>("SaveData").field("Level", &SaveData::Level).field("Coin", &SaveData::Coin);
 
   r.asset<SaveChannelSO>("SaveChannelSO")
@@ -20,12 +18,12 @@ void registerFlowTypes(engine::TypeRegistry& r) {
       .op("Load", &SaveChannelSO::Load);
 
   r.component<GameMaster>("GameMaster")
-      .field("_currentLevel", &GameMaster::_currentLevel)
-      .field("_save", &GameMaster::_save)
-      .field("_setLevel", &GameMaster::_setLevel)
-      .field("_levelGenerated", &GameMaster::_levelGenerated)
-      .field("_restartLevel", &GameMaster::_restartLevel)
-      .field("_nextLevel", &GameMaster::_nextLevel)
+      .field("_currentLevel", &GameMaster::_currentLevel).required()
+      .field("_save", &GameMaster::_save).required()
+      .field("_setLevel", &GameMaster::_setLevel).required()
+      .field("_levelGenerated", &GameMaster::_levelGenerated).required()
+      .field("_restartLevel", &GameMaster::_restartLevel).required()
+      .field("_nextLevel", &GameMaster::_nextLevel).required()
       .field("_loadingScreen", &GameMaster::_loadingScreen);
 }
 

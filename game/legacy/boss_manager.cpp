@@ -17,14 +17,6 @@ engine::Ref<BossManager> BossManager::bossManagerInstance;
 
 void BossManager::created() {
   bossManagerInstance = this;
-  engine::checkConfigured(*this, "BossManager",
-                  {{"playerTransform", playerTransform.isSet()},
-                   {"newPosChara", newPosChara.isSet()},
-                   {"bossVisual", bossVisual.isSet()},
-                   {"playerAnimator", playerAnimator.isSet()},
-                   {"bossAnimator", bossAnimator.isSet()},
-                   {"boss", boss.isSet()},
-                   {"confettisFX", confettisFX.isSet()}});
 }
 
 void BossManager::GoToBoss() {
@@ -110,13 +102,13 @@ void registerBossManager(engine::TypeRegistry& r) {
       .field("timeToGoToBoss", &BossManager::timeToGoToBoss)
       .field("bossScaleDownByHit", &BossManager::bossScaleDownByHit)
       .field("cdBetweenHits", &BossManager::cdBetweenHits)
-      .field("playerTransform", &BossManager::playerTransform)
-      .field("newPosChara", &BossManager::newPosChara)
-      .field("bossVisual", &BossManager::bossVisual)
-      .field("playerAnimator", &BossManager::playerAnimator)
-      .field("bossAnimator", &BossManager::bossAnimator)
-      .field("boss", &BossManager::boss)
-      .field("confettisFX", &BossManager::confettisFX)
+      .field("playerTransform", &BossManager::playerTransform).required()
+      .field("newPosChara", &BossManager::newPosChara).required()
+      .field("bossVisual", &BossManager::bossVisual).required()
+      .field("playerAnimator", &BossManager::playerAnimator).required()
+      .field("bossAnimator", &BossManager::bossAnimator).required()
+      .field("boss", &BossManager::boss).required()
+      .field("confettisFX", &BossManager::confettisFX).required()
       .op("GoToBoss", &BossManager::GoToBoss)
       .op("StartBossFight", &BossManager::StartBossFight)
       .op("HitBoss", &BossManager::HitBoss)

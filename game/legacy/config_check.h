@@ -1,7 +1,7 @@
 #pragma once
-// Missing configuration of the glove runner: empty fields are checked with the engine's
-// checkConfigured; a manager the runner calls that is not in the scene is reported here, once.
-#include "engine/data/config_check.h"
+// Missing configuration of the glove runner: empty required fields are reported by the engine
+// (see engine/data/registry.h); a manager the runner calls that is not in the scene is reported
+// here, once.
 
 namespace engine {
 class Component;

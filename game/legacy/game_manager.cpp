@@ -4,10 +4,9 @@
 
 #include "engine/data/registry.h"
 #include "engine/input/touch_screen.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/world.h"
-#include "game/legacy/config_check.h"
 #include "game/settings/settings.h"
 
 namespace game::legacy {
@@ -26,7 +25,6 @@ void eraseEverything() { settings::eraseAllButSettings(); }
 
 void GameManager::created() {
   gameManagerInstance = this;
-  engine::checkConfigured(*this, "GameManager", {{"blackScreenAnimator", blackScreenAnimator.isSet()}});
 }
 
 void GameManager::StartReload() {
@@ -75,7 +73,7 @@ void registerGameManager(engine::TypeRegistry& r) {
   r.component<GameManager>("GameManager")
       .field("timingDoubleClick", &GameManager::timingDoubleClick)
       .field("resetOnDoubleClick", &GameManager::resetOnDoubleClick)
-      .field("blackScreenAnimator", &GameManager::blackScreenAnimator)
+      .field("blackScreenAnimator", &GameManager::blackScreenAnimator).required()
       .op("ResetScene", &GameManager::ResetScene)
       .op("FullReset", &GameManager::FullReset);
 }

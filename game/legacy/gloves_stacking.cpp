@@ -19,8 +19,6 @@ engine::Ref<GlovesStacking> GlovesStacking::glovesStackingInstance;
 
 void GlovesStacking::created() {
   glovesStackingInstance = this;
-  engine::checkConfigured(*this, "GlovesStacking",
-                  {{"rightGlove", rightGlove.isSet()}, {"leftGlove", leftGlove.isSet()}, {"fxUIRoot", fxUIRoot.isSet()}});
 }
 
 float GlovesStacking::GloveSize() const { return rightGlove ? rightGlove->localScale().x : 0.0f; }
@@ -87,9 +85,9 @@ void registerGlovesStacking(engine::TypeRegistry& r) {
       .field("miniGlovesSize", &GlovesStacking::miniGlovesSize)
       .field("maxGlovesSize", &GlovesStacking::maxGlovesSize)
       .field("sizeUpPerCollectible", &GlovesStacking::sizeUpPerCollectible)
-      .field("rightGlove", &GlovesStacking::rightGlove)
-      .field("leftGlove", &GlovesStacking::leftGlove)
-      .field("fxUIRoot", &GlovesStacking::fxUIRoot)
+      .field("rightGlove", &GlovesStacking::rightGlove).required()
+      .field("leftGlove", &GlovesStacking::leftGlove).required()
+      .field("fxUIRoot", &GlovesStacking::fxUIRoot).required()
       .op("GetGloveSizeDown", &GlovesStacking::GetGloveSizeDown);
 }
 

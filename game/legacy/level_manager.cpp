@@ -7,7 +7,7 @@
 #include "engine/data/registry.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"
@@ -19,16 +19,6 @@ engine::Ref<LevelManager> LevelManager::levelManagerInstance;
 
 void LevelManager::created() {
   levelManagerInstance = this;
-  engine::checkConfigured(*this, "LevelManager",
-                  {{"currentLevelTMP", currentLevelTMP.isSet()},
-                   {"currentLevelWinTMP", currentLevelWinTMP.isSet()},
-                   {"currentLevelLoseTMP", currentLevelLoseTMP.isSet()},
-                   {"winRoot", winRoot.isSet()},
-                   {"loseRoot", loseRoot.isSet()},
-                   {"moneyRoot", moneyRoot.isSet()},
-                   {"winContinueButton", winContinueButton.isSet()},
-                   {"loseContinueButton", loseContinueButton.isSet()},
-                   {"tutoRoot", tutoRoot.isSet()}});
 }
 
 void LevelManager::CurrentLevelToShow(int level) {
@@ -93,15 +83,15 @@ void LevelManager::ActivatedContinueButton() {
 
 void registerLevelManager(engine::TypeRegistry& r) {
   r.component<LevelManager>("LevelManager")
-      .field("currentLevelTMP", &LevelManager::currentLevelTMP)
-      .field("currentLevelWinTMP", &LevelManager::currentLevelWinTMP)
-      .field("currentLevelLoseTMP", &LevelManager::currentLevelLoseTMP)
-      .field("winRoot", &LevelManager::winRoot)
-      .field("loseRoot", &LevelManager::loseRoot)
-      .field("moneyRoot", &LevelManager::moneyRoot)
-      .field("winContinueButton", &LevelManager::winContinueButton)
-      .field("loseContinueButton", &LevelManager::loseContinueButton)
-      .field("tutoRoot", &LevelManager::tutoRoot)
+      .field("currentLevelTMP", &LevelManager::currentLevelTMP).required()
+      .field("currentLevelWinTMP", &LevelManager::currentLevelWinTMP).required()
+      .field("currentLevelLoseTMP", &LevelManager::currentLevelLoseTMP).required()
+      .field("winRoot", &LevelManager::winRoot).required()
+      .field("loseRoot", &LevelManager::loseRoot).required()
+      .field("moneyRoot", &LevelManager::moneyRoot).required()
+      .field("winContinueButton", &LevelManager::winContinueButton).required()
+      .field("loseContinueButton", &LevelManager::loseContinueButton).required()
+      .field("tutoRoot", &LevelManager::tutoRoot).required()
       .op("Win", &LevelManager::Win)
       .op("Lose", &LevelManager::Lose)
       .op("ActivatedContinueButton", &LevelManager::ActivatedContinueButton);

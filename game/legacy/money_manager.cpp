@@ -33,12 +33,6 @@ int saturatingAdd(int a, int b) {
 
 void MoneyManager::created() {
   moneyManagerInstance = this;
-  engine::checkConfigured(*this, "MoneyManager",
-                  {{"coinIconAnimator", coinIconAnimator.isSet()},
-                   {"finalPosCoin", finalPosCoin.isSet()},
-                   {"initialPosCoin", initialPosCoin.isSet()},
-                   {"moneyTMP", moneyTMP.isSet()},
-                   {"moneyWonTMP", moneyWonTMP.isSet()}});
 }
 
 void MoneyManager::VisualMoney(int value) {
@@ -130,11 +124,11 @@ engine::Routine OnMoneyWon::Fly() {
 
 void registerMoneyManager(engine::TypeRegistry& r) {
   r.component<MoneyManager>("MoneyManager")
-      .field("coinIconAnimator", &MoneyManager::coinIconAnimator)
-      .field("finalPosCoin", &MoneyManager::finalPosCoin)
-      .field("initialPosCoin", &MoneyManager::initialPosCoin)
-      .field("moneyTMP", &MoneyManager::moneyTMP)
-      .field("moneyWonTMP", &MoneyManager::moneyWonTMP)
+      .field("coinIconAnimator", &MoneyManager::coinIconAnimator).required()
+      .field("finalPosCoin", &MoneyManager::finalPosCoin).required()
+      .field("initialPosCoin", &MoneyManager::initialPosCoin).required()
+      .field("moneyTMP", &MoneyManager::moneyTMP).required()
+      .field("moneyWonTMP", &MoneyManager::moneyWonTMP).required()
       .field("moneyLabel", &MoneyManager::moneyLabel)
       .op("WinCoinDuringLevel", &MoneyManager::WinCoinDuringLevel)
       .op("WinCoins", &MoneyManager::WinCoins);

@@ -29,12 +29,7 @@ void ObjectPooler::created() {
 
 void ObjectPooler::CreateInitialPool() {
   pooledObjects = {};
-  for (size_t i = 0; i < itemsToPool.size(); ++i) {
-    const ObjectPoolItem& item = itemsToPool[i];
-    if (!item.objectToPool) {
-      engine::checkConfigured(*this, "ObjectPooler", {{("itemsToPool[" + std::to_string(i) + "].objectToPool").c_str(), false}});
-      continue;
-    }
+  for (const ObjectPoolItem& item : itemsToPool) {
     for (int n = 0; n < item.initialAmountInPool; ++n) {
       engine::SceneObject& copy = item.objectToPool->instantiate(item.poolRoot.get());
       copy.setActive(false);
@@ -49,7 +44,7 @@ engine::SceneObject* ObjectPooler::GetPooledObject(const std::string& tag) {
     if (o && !o->activeInHierarchy() && o->tag() == tag) return o;
   }
   for (const ObjectPoolItem& item : itemsToPool) {
-    if (!item.objectToPool || TemplateTag(*item.objectToPool.ref) != tag) continue;
+    if (TemplateTag(*item.objectToPool.ref) != tag) continue;
     // Under the item's own root like the first copies: a notice made at the top of the scene
     // would sit outside every canvas and never be seen.
     engine::SceneObject& copy = item.objectToPool->instantiate(item.poolRoot.get());
@@ -95,7 +90,7 @@ void registerObjectPooler(engine::TypeRegistry& r) {
   r.record<ObjectPoolItem>("ObjectPoolItem")
       .field("poolRoot", &ObjectPoolItem::poolRoot)
       .field("initialAmountInPool", &ObjectPoolItem::initialAmountInPool)
-      .field("objectToPool", &ObjectPoolItem::objectToPool);
+      .field("objectToPool", &ObjectPoolItem::objectToPool).required();
   r.component<ObjectPooler>("ObjectPooler")
       .field("itemsToPool", &ObjectPooler::itemsToPool)
       .op("CreateInitialPool", &ObjectPooler::CreateInitialPool);

@@ -6,7 +6,7 @@
 #include "engine/input/touch_screen.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/boss_manager.h"
@@ -19,9 +19,6 @@ engine::Ref<PlayerController> PlayerController::playerControllerInstance;
 
 void PlayerController::created() {
   playerControllerInstance = this;
-  characterController = object().getComponent<engine::CharacterMover>();
-  engine::checkConfigured(*this, "PlayerController",
-                  {{"a CharacterMover on its object", characterController.isSet()}, {"charaAnimator", charaAnimator.isSet()}});
 }
 
 void PlayerController::everyFrame() {
@@ -79,6 +76,7 @@ void PlayerController::moverHit(const engine::MoverHit& hit) {
 void registerPlayerController(engine::TypeRegistry& r) {
   // Named apart from the strength runner's PlayerController: both live in one registry.
   r.component<PlayerController>("LegacyPlayerController")
+      .ownComponent(&PlayerController::characterController).required()
       // As the strength runner's run speed: 0 never reaches the boss, and far above the shipped 7
       // the runner passes bots between two physics steps.
       .field("playerForwardSpeed", &PlayerController::playerForwardSpeed)
@@ -86,7 +84,7 @@ void registerPlayerController(engine::TypeRegistry& r) {
       .field("playerSideSpeed", &PlayerController::playerSideSpeed)
       .field("playerGravity", &PlayerController::playerGravity)
       .field("clampValueSides", &PlayerController::clampValueSides)
-      .field("charaAnimator", &PlayerController::charaAnimator);
+      .field("charaAnimator", &PlayerController::charaAnimator).required();
 }
 
 }  // namespace game::legacy

@@ -15,8 +15,6 @@
 namespace game::legacy {
 
 void registerLegacyTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls point into.
-  if (registry.find<ObjectPooler>()) return;
   registerObjectPooler(registry);
   registerMoneyManager(registry);
   registerLevelManager(registry);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/data/config_check.h"
+#include "engine/data/registry.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/render/static_batching.h"
@@ -37,15 +37,6 @@ std::string shown(float v) {
 
 }  // namespace
 
-std::vector<std::pair<const char*, bool>> LevelCreator::References() const {
-  return {{"_currentLevel", _currentLevel != nullptr},   {"_levelsData", _levelsData != nullptr},
-          {"_generateLevel", _generateLevel != nullptr}, {"_levelGenerated", _levelGenerated != nullptr},
-          {"_enemyHolder", _enemyHolder != nullptr},     {"_baseMaxLevel", _baseMaxLevel != nullptr},
-          {"_maxLevelStep", _maxLevelStep != nullptr},   {"_beatablePercent", _beatablePercent != nullptr},
-          {"_minLength", _minLength != nullptr},         {"_maxLength", _maxLength != nullptr},
-          {"_lengthStep", _lengthStep != nullptr},       {"_currentLength", _currentLength != nullptr}};
-}
-
 LevelCreator::Settings LevelCreator::GetSettings() const {
   return {.currentLevel = _currentLevel,
           .levelsData = _levelsData,
@@ -58,29 +49,18 @@ LevelCreator::Settings LevelCreator::GetSettings() const {
           .endPiece = _endPieceTemplate.name()};
 }
 
-std::vector<const char*> LevelCreator::MissingSettings() const {
-  std::vector<const char*> missing;
-  for (const auto& [name, set] : References())
-    if (!set) missing.push_back(name);
-  if (!_endPieceTemplate) missing.push_back("_endPieceTemplate");
+// A missing end piece is told when a build is asked for, as it always was; a missing required
+// reference is told when the creator is made, and it then builds nothing rather than crash the game.
+std::vector<std::string> LevelCreator::MissingSettings() const {
+  std::vector<std::string> missing;
+  if (const engine::TypeInfo* type = engine::TypeRegistry::global().typeOf(*this)) missing = type->missing(*this);
+  if (!_endPieceTemplate) missing.emplace_back("_endPieceTemplate");
   return missing;
 }
 
-// A missing end piece is told when a build is asked for, as it always was; a missing reference
-// is told here, and the creator then builds nothing rather than crash the game.
-void LevelCreator::created() { engine::checkConfigured(*this, "LevelCreator", References()); }
-
-void LevelCreator::activated() {
-  if (_generateLevel) _generateLevel->AddListener(engine::bind<&LevelCreator::SetLevel>(this));
-}
-
-void LevelCreator::deactivated() {
-  if (_generateLevel) _generateLevel->RemoveListener(engine::bind<&LevelCreator::SetLevel>(this));
-}
+void LevelCreator::activated() { listen(_generateLevel, engine::bind<&LevelCreator::SetLevel>(this)); }
 
 void LevelCreator::SetLevel() {
-  for (const auto& [name, set] : References())
-    if (!set) return;
   GenerateLevelEnviroment();
   // After the level-generated raise on purpose: the row is laid on the end piece that now stands.
   GenerateMultipliers();

@@ -47,11 +47,9 @@ class LevelCreator : public engine::Component {
   Settings GetSettings() const;
   // The configured fields a build cannot do without that are unset, by their names in the
   // content; empty when the creator can build.
-  std::vector<const char*> MissingSettings() const;
+  std::vector<std::string> MissingSettings() const;
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
   // Lays the multiplier row under _multiplierParent (the end piece's fifth child).
   void GenerateMultipliers();
@@ -66,8 +64,6 @@ class LevelCreator : public engine::Component {
   std::vector<engine::SceneObject*> GetStaticChildren(engine::Transform& tr);
   void SetEnemyLevels(int level);
   void TakeMultiplierParent(engine::SceneObject& endPiece);
-  // The references a build reads, in the order they are told when unset.
-  std::vector<std::pair<const char*, bool>> References() const;
 
   // Level 1 is the shortest random level.
   Quellan::IntSO* _currentLevel = nullptr;

@@ -14,7 +14,6 @@
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
 #include "game/level/level_creator.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -40,31 +39,17 @@ void Multiplier::Init(float multiplier) {
   if (_text) _text->setText("x" + engine::formatNumber(multiplier, "0.##"));
 }
 
-void Multiplier::created() {
-  engine::checkConfigured(*this, "Multiplier",
-                  {{"_text", _text.isSet()},
-                   {"_champLayer", _champLayer != nullptr},
-                   {"_endGameTrigger", _endGameTrigger != nullptr},
-                   {"_gameMultiplier", _gameMultiplier != nullptr}});
-}
-
-void Multiplier::activated() {
-  if (_endGameTrigger) _endGameTrigger->AddListener(engine::bind<&Multiplier::OnEnd>(this));
-}
-
-void Multiplier::deactivated() {
-  if (_endGameTrigger) _endGameTrigger->RemoveListener(engine::bind<&Multiplier::OnEnd>(this));
-}
+void Multiplier::activated() { listen(_endGameTrigger, engine::bind<&Multiplier::OnEnd>(this)); }
 
 void Multiplier::contactBegin(const engine::Contact& contact) {
   if (!_isEnabled) return;
   engine::SceneObject* other = contact.other;
-  if (!other || !_champLayer || !_champLayer->Value().includes(other->layer())) return;
+  if (!other || !_champLayer->Value().includes(other->layer())) return;
   Champ* champ = Quellan::Extensions::GetFirstParentsComponent<Champ>(&other->transform());
   if (!champ) return;
 
   champ->Stop();
-  if (_gameMultiplier && _gameMultiplier->Value() < _multiplier) _gameMultiplier->Value(_multiplier);
+  if (_gameMultiplier->Value() < _multiplier) _gameMultiplier->Value(_multiplier);
 
   // The rise runs on after the game has ended, and may outlive the plate when the level is
   // restarted within that second.
@@ -75,7 +60,7 @@ void Multiplier::contactBegin(const engine::Contact& contact) {
                          t.setPosition(engine::Vec3(p.x, height, p.z));
                        }));
 
-  if (_endGameTrigger) _endGameTrigger->Invoke();
+  _endGameTrigger->Invoke();
 }
 
 std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate,
@@ -107,10 +92,10 @@ std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engin
 
 void registerMultiplierTypes(engine::TypeRegistry& r) {
   r.component<Multiplier>("Multiplier")
-      .field("_text", &Multiplier::_text)
-      .field("_champLayer", &Multiplier::_champLayer)
-      .field("_endGameTrigger", &Multiplier::_endGameTrigger)
-      .field("_gameMultiplier", &Multiplier::_gameMultiplier)
+      .field("_text", &Multiplier::_text).required()
+      .field("_champLayer", &Multiplier::_champLayer).required()
+      .field("_endGameTrigger", &Multiplier::_endGameTrigger).required()
+      .field("_gameMultiplier", &Multiplier::_gameMultiplier).required()
       .field("_multiplier", &Multiplier::_multiplier)
       .op("Init", &Multiplier::Init);
 

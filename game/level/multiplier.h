@@ -31,9 +31,7 @@ class Multiplier : public engine::Component {
   void Init(float multiplier);
   float Value() const { return _multiplier; }
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
   void contactBegin(const engine::Contact& contact) override;
 
  private:

@@ -13,8 +13,6 @@ constexpr double kMaxTrackLength = 100000;
 }  // namespace
 
 void registerLevelTypes(engine::TypeRegistry& r) {
-  if (r.find<LevelCreator>()) return;
-
   r.record<PremadeLevel>("PremadeLevel")
       .field("Level", &PremadeLevel::Level)
       .field("LevelTemplate", &PremadeLevel::LevelTemplate)
@@ -38,13 +36,13 @@ void registerLevelTypes(engine::TypeRegistry& r) {
   r.asset<TileObject>("TileObject").base<LevelObject>();
 
   r.component<LevelCreator>("LevelCreator")
-      .field("_currentLevel", &LevelCreator::_currentLevel)
-      .field("_levelsData", &LevelCreator::_levelsData)
+      .field("_currentLevel", &LevelCreator::_currentLevel).required()
+      .field("_levelsData", &LevelCreator::_levelsData).required()
       .field("_endPieceTemplate", &LevelCreator::_endPieceTemplate)
       .field("_startOffset", &LevelCreator::_startOffset)
       // Triggers
-      .field("_generateLevel", &LevelCreator::_generateLevel)
-      .field("_levelGenerated", &LevelCreator::_levelGenerated)
+      .field("_generateLevel", &LevelCreator::_generateLevel).required()
+      .field("_levelGenerated", &LevelCreator::_levelGenerated).required()
       // Multipliers
       .field("_multiplierParent", &LevelCreator::_multiplierParent)
       .field("_multiplierTemplate", &LevelCreator::_multiplierTemplate)
@@ -53,16 +51,16 @@ void registerLevelTypes(engine::TypeRegistry& r) {
       .field("_multiplierMax", &LevelCreator::_multiplierMax)
       .field("_multiplierStep", &LevelCreator::_multiplierStep)
       // Enemies
-      .field("_enemyHolder", &LevelCreator::_enemyHolder)
+      .field("_enemyHolder", &LevelCreator::_enemyHolder).required()
       .field("_minEnemyCount", &LevelCreator::_minEnemyCount)
-      .field("_baseMaxLevel", &LevelCreator::_baseMaxLevel)
-      .field("_maxLevelStep", &LevelCreator::_maxLevelStep)
-      .field("_beatablePercent", &LevelCreator::_beatablePercent)
+      .field("_baseMaxLevel", &LevelCreator::_baseMaxLevel).required()
+      .field("_maxLevelStep", &LevelCreator::_maxLevelStep).required()
+      .field("_beatablePercent", &LevelCreator::_beatablePercent).required()
       // Enviroment
-      .field("_minLength", &LevelCreator::_minLength)
-      .field("_maxLength", &LevelCreator::_maxLength)
-      .field("_lengthStep", &LevelCreator::_lengthStep)
-      .field("_currentLength", &LevelCreator::_currentLength)
+      .field("_minLength", &LevelCreator::_minLength).required()
+      .field("_maxLength", &LevelCreator::_maxLength).required()
+      .field("_lengthStep", &LevelCreator::_lengthStep).required()
+      .field("_currentLength", &LevelCreator::_currentLength).required()
       .op("GenerateMultipliers", &LevelCreator::GenerateMultipliers);
 }
 

@@ -7,8 +7,6 @@
 namespace game {
 
 void registerSceneryTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls point into.
-  if (registry.find<Multiplier>()) return;
   registerMultiplierTypes(registry);
   registerSceneryComponents(registry);
 }

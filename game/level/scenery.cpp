@@ -14,7 +14,6 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "game/core/extensions.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -148,22 +147,11 @@ engine::Routine CloudSpawner::SpawnRoutine(engine::Ref<CloudSpawner> ref) {
   }
 }
 
-void RandomGradient::created() {
-  engine::checkConfigured(*this, "RandomGradient",
-                  {{"_setLevel", _setLevel != nullptr}, {"_mesh", _mesh.isSet()}, {"_gradients", !_gradients.empty()}});
-}
-
-void RandomGradient::activated() {
-  if (_setLevel) _setLevel->AddListener(engine::bind<&RandomGradient::SetGradient>(this));
-}
-
-void RandomGradient::deactivated() {
-  if (_setLevel) _setLevel->RemoveListener(engine::bind<&RandomGradient::SetGradient>(this));
-}
+void RandomGradient::activated() { listen(_setLevel, engine::bind<&RandomGradient::SetGradient>(this)); }
 
 void RandomGradient::SetGradient() {
   engine::MeshRenderer* mesh = _mesh.get();
-  if (!mesh || _gradients.empty()) return;
+  if (!mesh) return;
   const int k = engine::random::range(0, static_cast<int>(_gradients.size()));
   mesh->setMaterial(_gradients[static_cast<size_t>(k)]);
 }
@@ -193,9 +181,9 @@ void registerSceneryComponents(engine::TypeRegistry& r) {
       .opFn("IsWorking", [](CloudSpawner& self, bool working) { self.IsWorking(working); });
 
   r.component<RandomGradient>("RandomGradient")
-      .field("_setLevel", &RandomGradient::_setLevel)
-      .field("_mesh", &RandomGradient::_mesh)
-      .field("_gradients", &RandomGradient::_gradients);
+      .field("_setLevel", &RandomGradient::_setLevel).required()
+      .field("_mesh", &RandomGradient::_mesh).required()
+      .field("_gradients", &RandomGradient::_gradients).required();
 
   r.component<AutoRotator>("AutoRotator")
       .field("_rotateSpeed", &AutoRotator::_rotateSpeed)

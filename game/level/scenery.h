@@ -83,9 +83,7 @@ class CloudSpawner : public engine::Component {
 // backdrop gradient per level.
 class RandomGradient : public engine::Component {
  public:
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   void SetGradient();

@@ -1,91 +1,26 @@
 #include "game/player/body.h"
 
-#include "game/combat/enemy.h"
+#include "game/character/body_shape.h"
 #include "game/core/tween.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
+using body::clampTo;
+using body::glideScale;
+using body::glideShapes;
+using body::scaleFraction;
+
 namespace {
-
-constexpr int kStrongShape = 0;
-constexpr int kWeakShape = 1;
-constexpr float kNeutral = 50;
-constexpr float kGlideSeconds = 0.5f;
-
-// Checked in this order, so a top below 0 (a content mistake) still gives a number instead of
-// undefined behaviour.
-float clampTo(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-
-// Where between the smallest and the biggest body a strength sits. A top of 0 or less has no
-// proportion to speak of; dividing by it would put NaN into the transform, so the body is then
-// either fully grown or not at all.
-float scaleFraction(float strength, float top) {
-  if (!(top > 0)) return strength >= top ? 1.0f : 0.0f;
-  return clampTo(strength / top, 0, 1);
-}
-
-// Flattens the shape that does not apply at once and glides the other one from its weight now to
-// what `shown` (a strength already clamped to the body's range) calls for, in place of the glide
-// under way. The strong shape also jumps to its target for the rest of this frame; the glide's
-// steps take over from its next pass.
-void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef,
-                 float shown) {
-  engine::SkinnedMeshRenderer* mesh = meshRef.get();
-  if (!mesh) return;
-  const bool weak = shown < kNeutral;
-  const int shape = weak ? kWeakShape : kStrongShape;
-  const float target = weak ? (kNeutral - shown) * 2 : (shown - kNeutral) * 2;
-  // Stopped before the weights are read: a glide stepping the shape about to be flattened must
-  // not raise it again.
-  glide.Stop();
-  mesh->setBlendShapeWeight(weak ? kStrongShape : kWeakShape, 0);
-  const float from = mesh->blendShapeWeight(shape);
-  glide.To(from, target, kGlideSeconds, [owner = engine::Ref<engine::Component>(&owner), meshRef, shape](float weight) {
-    if (!owner.get()) return;
-    if (engine::SkinnedMeshRenderer* m = meshRef.get()) m->setBlendShapeWeight(shape, weight);
-  });
-  if (!weak) mesh->setBlendShapeWeight(shape, target);
-}
-
-// From the scale shown now, in place of the glide under way.
-void glideScale(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::Transform>& scaledRef, float fraction,
-                float minScale, float maxScale) {
-  engine::Transform* scaled = scaledRef.get();
-  if (!scaled) return;
-  const float target = minScale + (maxScale - minScale) * fraction;
-  glide.To(scaled->localScale().x, target, kGlideSeconds, [owner = engine::Ref<engine::Component>(&owner), scaledRef](float v) {
-    if (!owner.get()) return;
-    if (engine::Transform* s = scaledRef.get()) s->setLocalScale(engine::Vec3(v, v, v));
-  });
-}
 
 constexpr void (PlayerBodyManager::*kSetBodyOnChange)(float) = &PlayerBodyManager::SetBody;
 constexpr void (PlayerBodyManager::*kSetBodyOnStart)() = &PlayerBodyManager::SetBody;
 
 }  // namespace
 
-// --- the player ---------------------------------------------------------------------------------
-
-void PlayerBodyManager::created() {
-  engine::checkConfigured(*this, "PlayerBodyManager",
-                  {{"_mesh", _mesh.isSet()},
-                   {"_scaled", _scaled.isSet()},
-                   {"_strength", _strength != nullptr},
-                   {"_maxMuscle", _maxMuscle != nullptr},
-                   {"_minScale", _minScale != nullptr},
-                   {"_maxScale", _maxScale != nullptr},
-                   {"_start", _start != nullptr}});
-}
 
 void PlayerBodyManager::activated() {
-  if (_strength) _strength->OnChange.subscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
-  if (_start) _start->AddListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
-}
-
-void PlayerBodyManager::deactivated() {
-  if (_strength) _strength->OnChange.unsubscribe(engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
-  if (_start) _start->RemoveListener(engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
+  listen(_strength->OnChange, engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
+  listen(_start, engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
 }
 
 void PlayerBodyManager::SetBody(float /*_*/) { SetBody(); }
@@ -97,7 +32,7 @@ void PlayerBodyManager::SetBody() {
 }
 
 bool PlayerBodyManager::Configured() const {
-  return _mesh.get() && _scaled.get() && _strength && _maxMuscle && _minScale && _maxScale;
+  return _mesh.get() && _scaled.get();
 }
 
 void PlayerBodyManager::SetMuscle() {
@@ -106,47 +41,6 @@ void PlayerBodyManager::SetMuscle() {
 
 void PlayerBodyManager::SetScale() {
   glideScale(*this, _scaleTween, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(),
-             _maxScale->Value());
-}
-
-// --- an enemy -----------------------------------------------------------------------------------
-
-void EnemyMuscleManager::created() {
-  engine::checkConfigured(*this, "EnemyMuscleManager",
-                  {{"_mesh", _mesh.isSet()},
-                   {"_scaled", _scaled.isSet()},
-                   {"_maxMuscle", _maxMuscle != nullptr},
-                   {"_minScale", _minScale != nullptr},
-                   {"_maxScale", _maxScale != nullptr},
-                   {"_enemy", _enemy.isSet()}});
-}
-
-void EnemyMuscleManager::activated() {
-  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.subscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
-}
-
-void EnemyMuscleManager::deactivated() {
-  if (Enemy* enemy = _enemy.get()) enemy->OnStrengthSet.unsubscribe(engine::bind<&EnemyMuscleManager::SetBody>(this));
-}
-
-void EnemyMuscleManager::SetBody() {
-  if (!_enemy.get()) return;
-  SetMuscle();
-  SetScale();
-}
-
-void EnemyMuscleManager::SetMuscle() {
-  if (!_maxMuscle || !_mesh.get()) return;
-  const float s = _enemy->Strength();
-  const float shown = s < 0 ? 0 : (s < _maxMuscle->Value() ? s : _maxMuscle->Value());
-  // Like the player's: two settings within one glide must not leave the first glide writing the
-  // shape that the second one flattened.
-  glideShapes(*this, _tween, _mesh, shown);
-}
-
-void EnemyMuscleManager::SetScale() {
-  if (!_maxMuscle || !_minScale || !_maxScale) return;
-  glideScale(*this, _scaleTween, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(),
              _maxScale->Value());
 }
 

@@ -3,7 +3,6 @@
 #include "engine/data/registry.h"
 #include "game/core/game_timer.h"
 #include "game/core/while_alive.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -13,29 +12,18 @@ const char* const kCoyoteTimer = "Coyote Time";
 constexpr float kFallSpeed = -2.0f;
 }  // namespace
 
-void FailDetector::created() {
-  engine::checkConfigured(*this, "FailDetector",
-                  {{"_fail", _fail != nullptr},
-                   {"_started", _started != nullptr},
-                   {"_strength", _strength != nullptr},
-                   {"_controller", _controller.isSet()}});
-}
-
 void FailDetector::Fail() {
   _failed = true;
-  if (!_fail) return;
   _fail->Invoke();
   _fail->Silent(true);
 }
 
 void FailDetector::activated() {
-  if (_started) _started->AddListener(engine::bind<&FailDetector::GameStart>(this));
-  if (_strength) _strength->OnChange.subscribe(engine::bind<&FailDetector::CheckStrength>(this));
+  listen(_started, engine::bind<&FailDetector::GameStart>(this));
+  listen(_strength->OnChange, engine::bind<&FailDetector::CheckStrength>(this));
 }
 
 void FailDetector::deactivated() {
-  if (_strength) _strength->OnChange.unsubscribe(engine::bind<&FailDetector::CheckStrength>(this));
-  if (_started) _started->RemoveListener(engine::bind<&FailDetector::GameStart>(this));
   // The fail channel outlives the scene: a grace period left running would fail the next
   // attempt, or this one after a switch-off mid-fall.
   if (_startedFall) {
@@ -50,7 +38,7 @@ void FailDetector::GameStart() { _start = true; }
 
 // The change itself does not matter: any write that leaves the strength at 0 or below fails.
 void FailDetector::CheckStrength(float /*change*/) {
-  if (_failed || !_strength) return;
+  if (_failed) return;
   if (_strength->Value() > 0) return;
   Fail();
 }
@@ -77,15 +65,15 @@ void FailDetector::physicsStep() {
 // one under way) and leaves the run alone.
 void FailDetector::CoyoteTimeOver(unsigned fall) {
   if (!isActiveAndEnabled() || !_startedFall || fall != _fall) return;
-  if (_fail) _fail->Invoke();
+  _fail->Invoke();
 }
 
 void registerFailDetector(engine::TypeRegistry& r) {
   r.component<FailDetector>("FailDetector")
-      .field("_fail", &FailDetector::_fail)
-      .field("_started", &FailDetector::_started)
-      .field("_strength", &FailDetector::_strength)
-      .field("_controller", &FailDetector::_controller)
+      .field("_fail", &FailDetector::_fail).required()
+      .field("_started", &FailDetector::_started).required()
+      .field("_strength", &FailDetector::_strength).required()
+      .field("_controller", &FailDetector::_controller).required()
       .field("_coyoteTime", &FailDetector::_coyoteTime)
       .op("Fail", &FailDetector::Fail);
 }

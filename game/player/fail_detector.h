@@ -22,7 +22,6 @@ class FailDetector : public engine::Component {
   // The scene may wire it; fails the run the way a strength failure does.
   void Fail();
 
-  void created() override;
   void activated() override;
   void deactivated() override;
   void firstFrame() override;

@@ -2,7 +2,7 @@
 // The one source of touches for gameplay: the primary finger's state turned into three plain
 // events carrying its screen position in pixels from the bottom-left.
 //
-//   _inputs->OnTouchDown.subscribe(engine::bind<&PlayerController::TouchDown>(this));
+//   listen(_inputs->OnTouchDown, engine::bind<&PlayerController::TouchDown>(this));  // in activated()
 //
 // Only the touch's phase decides the event, never which notification of the action brought it:
 // the action's start and its first value change both report the began phase, so listeners hear

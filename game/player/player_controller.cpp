@@ -6,7 +6,6 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -15,41 +14,15 @@ namespace {
 constexpr float kPixelsToWorld = 0.05f;
 }  // namespace
 
-void PlayerController::created() {
-  _transform = &transform();
-  _controller = object().getComponent<engine::CharacterMover>();
-  engine::checkConfigured(*this, "PlayerController",
-                                {{"a CharacterMover on its object", _controller.isSet()},
-                                 {"_inputs", _inputs != nullptr},
-                                 {"_speed", _speed != nullptr},
-                                 {"_lerp", _lerp != nullptr},
-                                 {"_target", _target.isSet()},
-                                 {"_start", _start != nullptr},
-                                 {"_fail", _fail != nullptr},
-                                 {"_phaseTwo", _phaseTwo != nullptr},
-                                 {"_endPunch", _endPunch != nullptr}});
-}
+void PlayerController::created() { _transform = &transform(); }
 
 void PlayerController::activated() {
-  if (_inputs) {
-    _inputs->OnTouchDown.subscribe(engine::bind<&PlayerController::TouchDown>(this));
-    _inputs->OnTouchMove.subscribe(engine::bind<&PlayerController::TouchMove>(this));
-  }
-  if (_start) _start->AddListener(engine::bind<&PlayerController::OnStart>(this));
-  if (_phaseTwo) _phaseTwo->AddListener(engine::bind<&PlayerController::EndPhase>(this));
-  if (_fail) _fail->AddListener(engine::bind<&PlayerController::Fail>(this));
-  if (_endPunch) _endPunch->AddListener(engine::bind<&PlayerController::FinishPunch>(this));
-}
-
-void PlayerController::deactivated() {
-  if (_inputs) {
-    _inputs->OnTouchDown.unsubscribe(engine::bind<&PlayerController::TouchDown>(this));
-    _inputs->OnTouchMove.unsubscribe(engine::bind<&PlayerController::TouchMove>(this));
-  }
-  if (_start) _start->RemoveListener(engine::bind<&PlayerController::OnStart>(this));
-  if (_phaseTwo) _phaseTwo->RemoveListener(engine::bind<&PlayerController::EndPhase>(this));
-  if (_fail) _fail->RemoveListener(engine::bind<&PlayerController::Fail>(this));
-  if (_endPunch) _endPunch->RemoveListener(engine::bind<&PlayerController::FinishPunch>(this));
+  listen(_inputs->OnTouchDown, engine::bind<&PlayerController::TouchDown>(this));
+  listen(_inputs->OnTouchMove, engine::bind<&PlayerController::TouchMove>(this));
+  listen(_start, engine::bind<&PlayerController::OnStart>(this));
+  listen(_phaseTwo, engine::bind<&PlayerController::EndPhase>(this));
+  listen(_fail, engine::bind<&PlayerController::Fail>(this));
+  listen(_endPunch, engine::bind<&PlayerController::FinishPunch>(this));
 }
 
 void PlayerController::OnStart() {
@@ -99,7 +72,7 @@ void PlayerController::physicsStep() {
   engine::Transform* self = _transform.get();
   engine::Transform* target = _target.get();
   engine::CharacterMover* mover = _controller.get();
-  if (!self || !target || !mover || !_speed || !_lerp) return;
+  if (!self || !target || !mover) return;
 
   const engine::Vec3 p = self->position();
   const float lerp = _lerp->Value();
@@ -119,18 +92,19 @@ void PlayerController::physicsStep() {
 
 void registerPlayerController(engine::TypeRegistry& r) {
   r.component<PlayerController>("PlayerController")
-      .field("_inputs", &PlayerController::_inputs)
+      .ownComponent(&PlayerController::_controller).required()
+      .field("_inputs", &PlayerController::_inputs).required()
       // World units a second along the track: 0 never gets anywhere, and far above the shipped
       // 8.5 the runner crosses a fight volume between two physics steps.
-      .field("_speed", &PlayerController::_speed).positive(100)
-      .field("_lerp", &PlayerController::_lerp)
-      .field("_target", &PlayerController::_target)
+      .field("_speed", &PlayerController::_speed).required().positive(100)
+      .field("_lerp", &PlayerController::_lerp).required()
+      .field("_target", &PlayerController::_target).required()
       .field("_minX", &PlayerController::_minX)
       .field("_maxX", &PlayerController::_maxX)
-      .field("_start", &PlayerController::_start)
-      .field("_fail", &PlayerController::_fail)
-      .field("_phaseTwo", &PlayerController::_phaseTwo)
-      .field("_endPunch", &PlayerController::_endPunch);
+      .field("_start", &PlayerController::_start).required()
+      .field("_fail", &PlayerController::_fail).required()
+      .field("_phaseTwo", &PlayerController::_phaseTwo).required()
+      .field("_endPunch", &PlayerController::_endPunch).required();
 }
 
 }  // namespace game

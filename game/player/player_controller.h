@@ -24,7 +24,6 @@ class PlayerController : public engine::Component {
  public:
   void created() override;
   void activated() override;
-  void deactivated() override;
   void physicsStep() override;
 
   // Read by tests and the debug dump; the channels and touches are what change them.

@@ -1,7 +1,7 @@
 #include "game/player/register.h"
 
 #include "engine/data/registry.h"
-#include "game/player/character_animation.h"
+#include "game/player/player_animation.h"
 #include "game/player/fail_detector.h"
 #include "game/player/input_reader.h"
 #include "game/player/pickups.h"
@@ -10,14 +10,11 @@
 namespace game {
 
 void registerPlayerTypes(engine::TypeRegistry& registry) {
-  // Registering again would rebuild the type records that loaded wired calls and clip events
-  // point into.
-  if (registry.find<PlayerController>()) return;
   registerInputReader(registry);
   registerPlayerController(registry);
   registerPickups(registry);
   registerFailDetector(registry);
-  registerCharacterAnimation(registry);
+  registerPlayerAnimation(registry);
 }
 
 }  // namespace game

@@ -1,7 +1,6 @@
 #include "game/player/register_body.h"
 
 #include "engine/data/registry.h"
-#include "game/combat/enemy.h"
 #include "game/player/body.h"
 
 namespace game {
@@ -11,24 +10,15 @@ constexpr void (PlayerBodyManager::*kPlayerSetBody)() = &PlayerBodyManager::SetB
 }  // namespace
 
 void registerBodyTypes(engine::TypeRegistry& r) {
-  if (r.find<PlayerBodyManager>()) return;
   r.component<PlayerBodyManager>("PlayerBodyManager")
-      .field("_mesh", &PlayerBodyManager::_mesh)
-      .field("_scaled", &PlayerBodyManager::_scaled)
-      .field("_strength", &PlayerBodyManager::_strength)
-      .field("_maxMuscle", &PlayerBodyManager::_maxMuscle)
-      .field("_minScale", &PlayerBodyManager::_minScale)
-      .field("_maxScale", &PlayerBodyManager::_maxScale)
-      .field("_start", &PlayerBodyManager::_start)
+      .field("_mesh", &PlayerBodyManager::_mesh).required()
+      .field("_scaled", &PlayerBodyManager::_scaled).required()
+      .field("_strength", &PlayerBodyManager::_strength).required()
+      .field("_maxMuscle", &PlayerBodyManager::_maxMuscle).required()
+      .field("_minScale", &PlayerBodyManager::_minScale).required()
+      .field("_maxScale", &PlayerBodyManager::_maxScale).required()
+      .field("_start", &PlayerBodyManager::_start).required()
       .op("SetBody", kPlayerSetBody);
-  r.component<EnemyMuscleManager>("EnemyMuscleManager")
-      .field("_mesh", &EnemyMuscleManager::_mesh)
-      .field("_scaled", &EnemyMuscleManager::_scaled)
-      .field("_maxMuscle", &EnemyMuscleManager::_maxMuscle)
-      .field("_minScale", &EnemyMuscleManager::_minScale)
-      .field("_maxScale", &EnemyMuscleManager::_maxScale)
-      .field("_enemy", &EnemyMuscleManager::_enemy)
-      .op("SetBody", &EnemyMuscleManager::SetBody);
 }
 
 }  // namespace game

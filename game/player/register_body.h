@@ -1,6 +1,6 @@
 #pragma once
-// Registers the body shapers of the player and the enemies with their configured fields and their
-// operations callable by name ("SetBody", no argument, on both). Calling it again does nothing, so
+// Registers the player's body shaper with its configured fields and its operation callable by name
+// ("SetBody", no argument); the enemies' is registered with the other enemy types. Calling it again does nothing, so
 // loaded wired calls keep pointing at live type records.
 namespace engine {
 class TypeRegistry;

@@ -13,7 +13,6 @@
 #include "game/core/game_timer.h"
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -64,17 +63,7 @@ unsigned nextFloaterInstance() {
 
 Floater::Floater() : _instance(nextFloaterInstance()) {}
 
-void Floater::created() {
-  engine::checkConfigured(*this, "Floater", {{"_text", _text.isSet()}, {"_group", _group.isSet()}, {"_setTrigger", _setTrigger != nullptr}});
-}
-
-void Floater::activated() {
-  if (_setTrigger) _setTrigger->AddListener(engine::bind<&Floater::Hide>(this));
-}
-
-void Floater::deactivated() {
-  if (_setTrigger) _setTrigger->RemoveListener(engine::bind<&Floater::Hide>(this));
-}
+void Floater::activated() { listen(_setTrigger, engine::bind<&Floater::Hide>(this)); }
 
 void Floater::UpdateText(std::string text) {
   if (engine::ui::Text* t = _text.get()) t->setText(std::move(text));
@@ -109,20 +98,10 @@ void Floater::SetAlpha(float alpha) {
 
 // --- CoinUpdater --------------------------------------------------------------------------------
 
-void CoinUpdater::created() {
-  engine::checkConfigured(*this, "CoinUpdater", {{"_coin", _coin != nullptr}, {"_floaters", !_floaters.empty()}});
-}
-
-void CoinUpdater::activated() {
-  if (_coin) _coin->OnChange.subscribe(engine::bind<&CoinUpdater::ShowChange>(this));
-}
-
-void CoinUpdater::deactivated() {
-  if (_coin) _coin->OnChange.unsubscribe(engine::bind<&CoinUpdater::ShowChange>(this));
-}
+void CoinUpdater::activated() { listen(_coin->OnChange, engine::bind<&CoinUpdater::ShowChange>(this)); }
 
 void CoinUpdater::ShowChange(int change) {
-  if (change < 1 || _floaters.empty()) return;
+  if (change < 1) return;
   const int count = static_cast<int>(_floaters.size());
   if (_indx < 0 || _indx >= count) _indx = 0;
   // A floater that has been destroyed keeps its turn in the rotation but shows nothing.
@@ -141,23 +120,10 @@ void CoinUpdater::ShowChange(int change) {
 
 // --- EnemyStrengthIndicator ---------------------------------------------------------------------
 
-void EnemyStrengthIndicator::created() {
-  _cg = object().getComponent<engine::ui::UiGroup>();
-  engine::checkConfigured(*this, "EnemyStrengthIndicator", {{"_enemy", _enemy.isSet()}, {"_text", _text.isSet()}});
-}
-
+// The enemy may go first (its label sits under it, and a restart takes both).
 void EnemyStrengthIndicator::activated() {
-  if (Enemy* enemy = _enemy.get()) {
-    enemy->OnDefeat.AddListener(engine::bind<&EnemyStrengthIndicator::Defeat>(this));
-    enemy->OnStrengthSet.subscribe(engine::bind<&EnemyStrengthIndicator::Show>(this));
-  }
-}
-
-void EnemyStrengthIndicator::deactivated() {
-  if (Enemy* enemy = _enemy.get()) {
-    enemy->OnDefeat.RemoveListener(engine::bind<&EnemyStrengthIndicator::Defeat>(this));
-    enemy->OnStrengthSet.unsubscribe(engine::bind<&EnemyStrengthIndicator::Show>(this));
-  }
+  listen(_enemy, &Enemy::OnDefeat, engine::bind<&EnemyStrengthIndicator::Defeat>(this));
+  listen(_enemy, &Enemy::OnStrengthSet, engine::bind<&EnemyStrengthIndicator::Show>(this));
 }
 
 void EnemyStrengthIndicator::Show() {
@@ -178,24 +144,14 @@ void EnemyStrengthIndicator::SetAlpha(float alpha) {
 
 // --- UIItemDisplayer and UIItemHider ------------------------------------------------------------
 
-void UIItemDisplayer::created() {
-  _cg = object().getComponent<engine::ui::UiGroup>();
-  engine::checkConfigured(*this, "UIItemDisplayer", {{"a UiGroup on its own object", _cg.isSet()}});
-}
-
 void UIItemDisplayer::Show() {
   Quellan::Tween::Lerp(0, 1, _duration, Quellan::WhileAlive(this, [](UIItemDisplayer& d, float alpha) {
                          if (engine::ui::UiGroup* group = d._cg.get()) group->setAlpha(alpha);
                        }));
 }
 
-void UIItemHider::created() {
-  _cg = object().getComponent<engine::ui::UiGroup>();
-  engine::checkConfigured(*this, "UIItemHider", {{"a UiGroup on its own object", _cg.isSet()}});
-}
-
-// OnEnd comes after the fade even without a group to fade: what it starts (switching a panel
-// off, say) must still happen.
+// OnEnd comes after the fade even when the group has gone meanwhile: what it starts (switching a
+// panel off, say) must still happen.
 void UIItemHider::Hide() {
   Quellan::Tween::Lerp(
       1, 0, _duration,
@@ -221,27 +177,32 @@ void WorldCanvasFaceCamera::everyFrame() {
 
 void registerNoticeTypes(engine::TypeRegistry& r) {
   r.component<Floater>("Floater")
-      .field("_text", &Floater::_text)
-      .field("_group", &Floater::_group)
-      .field("_setTrigger", &Floater::_setTrigger)
+      .field("_text", &Floater::_text).required()
+      .field("_group", &Floater::_group).required()
+      .field("_setTrigger", &Floater::_setTrigger).required()
       .field("_duration", &Floater::_duration)
       .field("_fadeOut", &Floater::_fadeOut)
       .field("_isShown", &Floater::_isShown)
       .op("UpdateText", &Floater::UpdateText);
   r.component<CoinUpdater>("CoinUpdater")
-      .field("_coin", &CoinUpdater::_coin)
-      .field("_floaters", &CoinUpdater::_floaters)
+      .field("_coin", &CoinUpdater::_coin).required()
+      .field("_floaters", &CoinUpdater::_floaters).required()
       .op("ShowChange", &CoinUpdater::ShowChange);
   r.component<EnemyStrengthIndicator>("EnemyStrengthIndicator")
-      .field("_enemy", &EnemyStrengthIndicator::_enemy)
-      .field("_text", &EnemyStrengthIndicator::_text)
+      .ownComponent(&EnemyStrengthIndicator::_cg)
+      .field("_enemy", &EnemyStrengthIndicator::_enemy).required()
+      .field("_text", &EnemyStrengthIndicator::_text).required()
       .field("_duration", &EnemyStrengthIndicator::_duration)
       .field("_alphaAnim", &EnemyStrengthIndicator::_alphaAnim)
       .field("_scaleAnim", &EnemyStrengthIndicator::_scaleAnim)
       .op("Show", &EnemyStrengthIndicator::Show)
       .op("Defeat", &EnemyStrengthIndicator::Defeat);
-  r.component<UIItemDisplayer>("UIItemDisplayer").field("_duration", &UIItemDisplayer::_duration).op("Show", &UIItemDisplayer::Show);
+  r.component<UIItemDisplayer>("UIItemDisplayer")
+      .ownComponent(&UIItemDisplayer::_cg).required()
+      .field("_duration", &UIItemDisplayer::_duration)
+      .op("Show", &UIItemDisplayer::Show);
   r.component<UIItemHider>("UIItemHider")
+      .ownComponent(&UIItemHider::_cg).required()
       .field("_duration", &UIItemHider::_duration)
       .field("OnEnd", &UIItemHider::OnEnd)
       .op("Hide", &UIItemHider::Hide);

@@ -34,9 +34,7 @@ class Floater : public engine::Component {
   void UpdateText(std::string text);
   void Show(float duration, float fadeIn, float fadeOut);
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerNoticeTypes(engine::TypeRegistry&);
@@ -64,9 +62,7 @@ class CoinUpdater : public engine::Component {
   // `change` is the new coin count minus the old one; spending and zero changes show nothing.
   void ShowChange(int change);
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerNoticeTypes(engine::TypeRegistry&);
@@ -85,9 +81,7 @@ class EnemyStrengthIndicator : public engine::Component {
   void Show();
   void Defeat();
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerNoticeTypes(engine::TypeRegistry&);
@@ -108,7 +102,6 @@ class UIItemDisplayer : public engine::Component {
  public:
   void Show();
 
-  void created() override;
 
  private:
   friend void registerNoticeTypes(engine::TypeRegistry&);
@@ -122,7 +115,6 @@ class UIItemHider : public engine::Component {
  public:
   void Hide();
 
-  void created() override;
 
   engine::WiredEvent<> OnEnd;
 

@@ -8,7 +8,6 @@
 namespace game {
 
 void registerUiGameTypes(engine::TypeRegistry& registry) {
-  if (registry.find<TextValueUpdater>()) return;
   registerValueDisplayTypes(registry);
   registerNoticeTypes(registry);
   registerSettingsPanelTypes(registry);

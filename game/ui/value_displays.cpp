@@ -8,7 +8,6 @@
 #include "engine/ui/number_format.h"
 #include "game/core/tween.h"
 #include "game/core/while_alive.h"
-#include "engine/data/config_check.h"
 
 namespace game {
 
@@ -36,22 +35,15 @@ engine::Delegate<void(int)> TextValueUpdater::IntListener() {
   return engine::Delegate<void(int)>::bind<handler>(this);
 }
 
-void TextValueUpdater::created() { engine::checkConfigured(*this, "TextValueUpdater", {{"_uiText", _uiText.isSet()}}); }
-
 // An integer variable is not shown again on activation: its text waits for the next change,
 // while a float variable's is refreshed at once.
 void TextValueUpdater::activated() {
   if (_floatValue) {
-    _floatValue->OnChange.subscribe(FloatListener());
+    listen(_floatValue->OnChange, FloatListener());
     SetText();
   } else if (_intValue) {
-    _intValue->OnChange.subscribe(IntListener());
+    listen(_intValue->OnChange, IntListener());
   }
-}
-
-void TextValueUpdater::deactivated() {
-  if (_floatValue) _floatValue->OnChange.unsubscribe(FloatListener());
-  else if (_intValue) _intValue->OnChange.unsubscribe(IntListener());
 }
 
 void TextValueUpdater::firstFrame() { SetText(); }
@@ -74,23 +66,12 @@ void TextValueUpdater::SetText() {
 
 // --- StrengthTextUpdater ------------------------------------------------------------------------
 
-void StrengthTextUpdater::created() {
-  engine::checkConfigured(*this, "StrengthTextUpdater", {{"_text", _text.isSet()}, {"_strength", _strength != nullptr}});
-}
-
-void StrengthTextUpdater::activated() {
-  if (_strength) _strength->OnChange.subscribe(engine::bind<&StrengthTextUpdater::UpdateText>(this));
-}
-
-void StrengthTextUpdater::deactivated() {
-  if (_strength) _strength->OnChange.unsubscribe(engine::bind<&StrengthTextUpdater::UpdateText>(this));
-}
+void StrengthTextUpdater::activated() { listen(_strength->OnChange, engine::bind<&StrengthTextUpdater::UpdateText>(this)); }
 
 // A glide from the value to itself: shows the value as it is, the same way every change does.
 void StrengthTextUpdater::firstFrame() { UpdateText(0); }
 
 void StrengthTextUpdater::UpdateText(float change) {
-  if (!_strength) return;
   const float v = _strength->Value();
   // Before any glide has shown a number, the label still reads the value before this change.
   const float from = _tween.Shown().value_or(v - change);
@@ -100,11 +81,6 @@ void StrengthTextUpdater::UpdateText(float change) {
 }
 
 // --- BuildUpToVal -------------------------------------------------------------------------------
-
-void BuildUpToVal::created() {
-  _text = object().getComponent<engine::ui::Text>();
-  engine::checkConfigured(*this, "BuildUpToVal", {{"a Text on its own object", _text.isSet()}});
-}
 
 void BuildUpToVal::Play(float end) {
   Quellan::Tween::Lerp(0, end, _duration, Quellan::WhileAlive(this, [](BuildUpToVal& self, float shown) {
@@ -133,43 +109,23 @@ void BuildUpToVal::Play(Quellan::FloatSO* end) {
 
 // --- TotalPoints --------------------------------------------------------------------------------
 
-void TotalPoints::created() {
-  engine::checkConfigured(*this, "TotalPoints",
-                  {{"_strength", _strength != nullptr}, {"_multiplier", _multiplier != nullptr}, {"_buildUp", _buildUp.isSet()}});
-}
-
 void TotalPoints::SetText() {
   BuildUpToVal* buildUp = _buildUp.get();
-  if (!_strength || !_multiplier || !buildUp) return;
+  if (!buildUp) return;
   buildUp->Play((*_strength * *_multiplier).Value());
 }
 
 // --- ProgressionUpdater -------------------------------------------------------------------------
 
-void ProgressionUpdater::created() {
-  engine::checkConfigured(*this, "ProgressionUpdater",
-                  {{"_levelLength", _levelLength != nullptr},
-                   {"_progression", _progression != nullptr},
-                   {"_gameStart", _gameStart != nullptr},
-                   {"_gameEnd", _gameEnd != nullptr},
-                   {"_gameFail", _gameFail != nullptr}});
-}
-
 void ProgressionUpdater::activated() {
   _transform = &transform();
-  if (_gameStart) _gameStart->AddListener(engine::bind<&ProgressionUpdater::StartUpdating>(this));
-  if (_gameEnd) _gameEnd->AddListener(engine::bind<&ProgressionUpdater::StopUpdating>(this));
-  if (_gameFail) _gameFail->AddListener(engine::bind<&ProgressionUpdater::StopUpdating>(this));
-}
-
-void ProgressionUpdater::deactivated() {
-  if (_gameStart) _gameStart->RemoveListener(engine::bind<&ProgressionUpdater::StartUpdating>(this));
-  if (_gameEnd) _gameEnd->RemoveListener(engine::bind<&ProgressionUpdater::StopUpdating>(this));
-  if (_gameFail) _gameFail->RemoveListener(engine::bind<&ProgressionUpdater::StopUpdating>(this));
+  listen(_gameStart, engine::bind<&ProgressionUpdater::StartUpdating>(this));
+  listen(_gameEnd, engine::bind<&ProgressionUpdater::StopUpdating>(this));
+  listen(_gameFail, engine::bind<&ProgressionUpdater::StopUpdating>(this));
 }
 
 void ProgressionUpdater::everyFrame() {
-  if (!_update || !_levelLength || !_progression) return;
+  if (!_update) return;
   engine::Transform* t = _transform.get();
   if (!t) return;
   const float z = t->position().z;
@@ -183,21 +139,11 @@ void ProgressionUpdater::everyFrame() {
 
 // --- ProgressionDisplayer -----------------------------------------------------------------------
 
-void ProgressionDisplayer::created() {
-  engine::checkConfigured(*this, "ProgressionDisplayer", {{"_progression", _progression != nullptr}, {"_slider", _slider.isSet()}});
-}
-
-void ProgressionDisplayer::activated() {
-  if (_progression) _progression->OnChange.subscribe(engine::bind<&ProgressionDisplayer::OnChange>(this));
-}
-
-void ProgressionDisplayer::deactivated() {
-  if (_progression) _progression->OnChange.unsubscribe(engine::bind<&ProgressionDisplayer::OnChange>(this));
-}
+void ProgressionDisplayer::activated() { listen(_progression->OnChange, engine::bind<&ProgressionDisplayer::OnChange>(this)); }
 
 void ProgressionDisplayer::OnChange(float /*change*/) {
   engine::ui::Slider* slider = _slider.get();
-  if (!slider || !_progression) return;
+  if (!slider) return;
   slider->setValue(_progression->Value());
 }
 
@@ -207,37 +153,38 @@ void ProgressionDisplayer::OnChange(float /*change*/) {
 // form of Play has a name of its own.
 void registerValueDisplayTypes(engine::TypeRegistry& r) {
   r.component<TextValueUpdater>("TextValueUpdater")
-      .field("_uiText", &TextValueUpdater::_uiText)
+      .field("_uiText", &TextValueUpdater::_uiText).required()
       .field("_prefix", &TextValueUpdater::_prefix)
       .field("_floatValue", &TextValueUpdater::_floatValue)
       .field("_intValue", &TextValueUpdater::_intValue)
       .op("SetText", kSetText);
   r.component<StrengthTextUpdater>("StrengthTextUpdater")
-      .field("_text", &StrengthTextUpdater::_text)
-      .field("_strength", &StrengthTextUpdater::_strength)
+      .field("_text", &StrengthTextUpdater::_text).required()
+      .field("_strength", &StrengthTextUpdater::_strength).required()
       .op("UpdateText", &StrengthTextUpdater::UpdateText);
   r.component<BuildUpToVal>("BuildUpToVal")
+      .ownComponent(&BuildUpToVal::_text).required()
       .field("_duration", &BuildUpToVal::_duration)
       .op("Play", kPlayFloat)
       .op("PlayInt", kPlayInt)
       .op("PlayIntSO", kPlayIntSO)
       .op("PlayFloatSO", kPlayFloatSO);
   r.component<TotalPoints>("TotalPoints")
-      .field("_strength", &TotalPoints::_strength)
-      .field("_multiplier", &TotalPoints::_multiplier)
-      .field("_buildUp", &TotalPoints::_buildUp)
+      .field("_strength", &TotalPoints::_strength).required()
+      .field("_multiplier", &TotalPoints::_multiplier).required()
+      .field("_buildUp", &TotalPoints::_buildUp).required()
       .op("SetText", &TotalPoints::SetText);
   r.component<ProgressionUpdater>("ProgressionUpdater")
-      .field("_levelLength", &ProgressionUpdater::_levelLength)
-      .field("_progression", &ProgressionUpdater::_progression)
-      .field("_gameStart", &ProgressionUpdater::_gameStart)
-      .field("_gameEnd", &ProgressionUpdater::_gameEnd)
-      .field("_gameFail", &ProgressionUpdater::_gameFail)
+      .field("_levelLength", &ProgressionUpdater::_levelLength).required()
+      .field("_progression", &ProgressionUpdater::_progression).required()
+      .field("_gameStart", &ProgressionUpdater::_gameStart).required()
+      .field("_gameEnd", &ProgressionUpdater::_gameEnd).required()
+      .field("_gameFail", &ProgressionUpdater::_gameFail).required()
       .op("StartUpdating", &ProgressionUpdater::StartUpdating)
       .op("StopUpdating", &ProgressionUpdater::StopUpdating);
   r.component<ProgressionDisplayer>("ProgressionDisplayer")
-      .field("_progression", &ProgressionDisplayer::_progression)
-      .field("_slider", &ProgressionDisplayer::_slider)
+      .field("_progression", &ProgressionDisplayer::_progression).required()
+      .field("_slider", &ProgressionDisplayer::_slider).required()
       .op("OnChange", &ProgressionDisplayer::OnChange);
 }
 

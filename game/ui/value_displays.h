@@ -32,9 +32,7 @@ class TextValueUpdater : public engine::Component {
   // Rebuilds the text from the variable as it is now.
   void SetText();
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
   void firstFrame() override;
 
  private:
@@ -60,9 +58,7 @@ class StrengthTextUpdater : public engine::Component {
   // `change` is the new value minus the old one, as the variable delivers it.
   void UpdateText(float change);
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
   void firstFrame() override;
 
  private:
@@ -82,7 +78,6 @@ class BuildUpToVal : public engine::Component {
   void Play(Quellan::IntSO* end);
   void Play(Quellan::FloatSO* end);
 
-  void created() override;
 
  private:
   friend void registerValueDisplayTypes(engine::TypeRegistry&);
@@ -96,7 +91,6 @@ class TotalPoints : public engine::Component {
  public:
   void SetText();
 
-  void created() override;
 
  private:
   friend void registerValueDisplayTypes(engine::TypeRegistry&);
@@ -114,9 +108,7 @@ class ProgressionUpdater : public engine::Component {
   void StartUpdating() { _update = true; }
   void StopUpdating() { _update = false; }
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
   void everyFrame() override;
 
  private:
@@ -137,9 +129,7 @@ class ProgressionDisplayer : public engine::Component {
  public:
   void OnChange(float change);
 
-  void created() override;
   void activated() override;
-  void deactivated() override;
 
  private:
   friend void registerValueDisplayTypes(engine::TypeRegistry&);

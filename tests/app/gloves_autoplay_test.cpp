@@ -18,7 +18,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/prefs.h"
 #include "engine/platform/random.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/transform.h"

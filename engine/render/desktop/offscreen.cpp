@@ -107,7 +107,6 @@ void OffscreenContext::attach(World& world) {
   Screen::setSize(width_, height_);
   TouchScreen::of(world).setScreenSize(width_, height_);
   CameraSystem::of(world).setScreenSize(width_, height_);
-  connectTouchToUi(world);
 }
 
 unsigned OffscreenContext::framebuffer() const { return impl_->fbo; }

@@ -51,9 +51,6 @@ struct Holder : Component {
 };
 
 void registerFixtures() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   auto& r = TypeRegistry::global();
   content::registerEngineTypes(r);
   r.record<Point>("Point").field("x", &Point::x).field("y", &Point::y);

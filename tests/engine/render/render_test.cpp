@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/input/touch_screen.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "render_fixture.h"
@@ -253,30 +252,6 @@ TEST(Content, MaterialsAndMeshesReadFromJsonAndBadOnesAreNamed) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr("content/assets/Sky.json")) << b.json;
     }
   }
-}
-
-TEST(Button, TakesTouchesFromTheTouchScreen) {
-  TestWorld w;
-  connectTouchToUi(w.world);
-  SceneObject& canvas = w.make("HUD");
-  canvas.addComponent<ui::Canvas>();
-  SceneObject& b = w.make("Play", &canvas.transform());
-  auto& rect = b.addComponent<ui::UiRect>();
-  rect.size = {200, 100};  // centred on the 540 × 960 screen
-  int clicks = 0;
-  b.addComponent<ui::Button>().onClick.AddListener(Delegate<void()>::function([&] { ++clicks; }));
-  TouchScreen& touch = TouchScreen::of(w.world);
-  touch.fingerDown(1, 270, 480);
-  w.frame();
-  touch.fingerUp(1, 275, 470);
-  w.frame();
-  EXPECT_EQ(clicks, 1);
-  // The mouse is the primary finger too; released off the button it does nothing.
-  touch.mouseButton(true, 270, 480);
-  w.frame();
-  touch.mouseButton(false, 20, 20);
-  w.frame();
-  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(Force, AManagerWithoutItsVariablesSaysSo) {
   hit.Invoke(nullptr);
   ASSERT_EQ(log.errors.size(), 1u);
   EXPECT_EQ(log.errors[0], "\"Force\": HitForceManager is missing _strength, _maxForce, _forceAdd, _hit, _secondPhase, _fail, _end");
-  EXPECT_EQ(force.Value(), 0);
+  EXPECT_EQ(force.Value(), 33) << "a manager that is not wired never runs: no reset, no drain";
 }
 
 namespace {

@@ -43,7 +43,6 @@ class LevelProbe : public engine::Component {
 
 void registerProbe() {
   auto& r = engine::TypeRegistry::global();
-  if (r.find<LevelProbe>()) return;
   r.component<LevelProbe>("LevelProbe")
       .field("_setLevel", &LevelProbe::_setLevel)
       .field("_levelGenerated", &LevelProbe::_levelGenerated)

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/template.h"
-#include "engine/render/render_system.h"
+#include "engine/input/touch_ui.h"
 #include "engine/ui/canvas.h"
 #include "game/legacy/boss_manager.h"
 #include "game/legacy/gloves_stacking.h"

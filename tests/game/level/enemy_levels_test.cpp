@@ -35,8 +35,9 @@ class EnemyLevels : public leveltest::LevelWorld {
     std::string children;
     for (size_t i = 0; i < kinds.size(); ++i) {
       if (i) children += ",";
-      children += R"({"name": "Enemy )" + std::to_string(i) + R"(", "components": [{"type": "Enemy", "EnemyPresetType": ")" +
-                  kinds[i] + R"(", "_strengthChange": 0.25, "_enemyHolder": {"asset": "Enemies"}}]})";
+      const std::string enemy = "Enemy " + std::to_string(i);
+      children += R"({"name": ")" + enemy + R"(", "components": [)" +
+                  wiredEnemy("Fight/" + enemy, R"("EnemyPresetType": ")" + kinds[i] + R"(", "_strengthChange": 0.25)") + "]}";
     }
     const std::string name = "fight" + std::to_string(fights_++);
     files.write("templates/" + name + ".json", R"({"name": "Fight", "children": [)" + children + "]}");
@@ -204,8 +205,8 @@ TEST_F(EnemyLevels, PremadeLevelsPlanBeforePublishingTheLengthRandomOnesAfter) {
     }
   };
   files.write("templates/b.json", R"({"name": "B", "children": [
-    {"name": "E0", "components": [{"type": "Enemy", "_strengthChange": 0.25, "_enemyHolder": {"asset": "Enemies"}}]},
-    {"name": "E1", "components": [{"type": "Enemy", "_strengthChange": 0.25, "_enemyHolder": {"asset": "Enemies"}}]}]})");
+    {"name": "E0", "components": [)" + wiredEnemy("B/E0", R"("_strengthChange": 0.25)") + R"(]},
+    {"name": "E1", "components": [)" + wiredEnemy("B/E1", R"("_strengthChange": 0.25)") + "]}]}");
   premadeWith({"Random", "Random", "Random"});
   engine::Assets::global().get<LevelsDataSO>("LevelData").SetPieces = {&setPiece("PieceB")};
   Probe probe{&holder(), {}};

@@ -140,8 +140,8 @@ class EnemyRegistry : public leveltest::LevelWorld {
     holder->OnEnemyRemoved.RemoveListener(engine::bind<&Heard::Removed>(&heard));
   }
   Enemy& spawn(const std::string& name) {
-    files.write("templates/" + name + ".json",
-                R"({"name": ")" + name + R"(", "components": [{"type": "Enemy", "_enemyHolder": {"asset": "Enemies"}}]})");
+    files.write("templates/" + name + ".json", R"({"name": ")" + name + R"(", "components": [)" +
+                                                   wiredEnemy(name, R"("_strengthChange": 0)") + "]}");
     return *engine::Template::get(name).instantiate(nullptr).getComponent<Enemy>();
   }
   EnemyHolderSO* holder = nullptr;

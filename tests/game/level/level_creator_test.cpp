@@ -386,8 +386,7 @@ TEST_F(LevelCreatorTest, ACreatorMissingWhatABuildReadsIsToldAndBuildsNothing) {
     EXPECT_THAT(log.lines, ElementsAre(HasSubstr(c.logged))) << c.what;
     EXPECT_EQ(creator.transform().childCount(), 0) << c.what;
     EXPECT_EQ(generated.raised, 0) << c.what;
-    std::vector<std::string> missing;
-    for (const char* field : creator.getComponent<LevelCreator>()->MissingSettings()) missing.emplace_back(field);
+    const std::vector<std::string> missing = creator.getComponent<LevelCreator>()->MissingSettings();
     EXPECT_EQ(missing.size(), c.cut.size()) << c.what;
     engine::destroyNow(creator);
   }

@@ -44,6 +44,14 @@ class LevelWorld : public ::testing::Test {
     files.write("assets/SetLevel.json", R"({"type": "TriggerChannelSO"})");
     files.write("assets/LevelGenerated.json", R"({"type": "TriggerChannelSO"})");
     files.write("assets/Enemies.json", R"({"type": "EnemyHolderSO"})");
+    // What wiredEnemy() wires an enemy to.
+    floatVar("WiredStrength", 0);
+    floatVar("WiredMissing", 0);
+    intVar("WiredCoin", 0);
+    files.write("assets/WiredThrow.json", R"({"type": "Vector3SO"})");
+    files.write("assets/WiredPunch.json", R"({"type": "EnemyChannelSO"})");
+    files.write("assets/WiredHit.json", R"({"type": "EnemyChannelSO"})");
+    files.write("assets/WiredFail.json", R"({"type": "TriggerChannelSO"})");
     files.write("assets/LevelData.json", R"({"type": "LevelsDataSO", "SetPieces": [{"asset": "PieceA"}, {"asset": "PieceB"}]})");
     piece("PieceA", "a", 30, 1, -1);
     piece("PieceB", "b", 50, 1, -1);
@@ -56,6 +64,18 @@ class LevelWorld : public ::testing::Test {
     files.write("templates/b.json", R"({"name": "B", "static": true})");
     files.write("templates/end.json", R"({"name": "End", "children": [{"name": "E0"}, {"name": "E1"},
       {"name": "Arch", "static": true, "components": [{"type": "MeshRenderer", "mesh": "box"}]}, {"name": "E3"}, {"name": "Row"}]})");
+  }
+
+  // The components of an enemy at `path` wired as content wires it (an enemy missing any of it
+  // never runs), with `fields` added to its Enemy component.
+  std::string wiredEnemy(const std::string& path, const std::string& fields) {
+    return R"({"type": "RigidBody", "isKinematic": true}, {"type": "EventTriggerCollider"}, {"type": "CharacterAnimationControls"},
+      {"type": "RagdollEnabler"}, {"type": "Enemy", )" + fields + R"(, "_enemyHolder": {"asset": "Enemies"},
+      "_trigger": {"component": ")" + path + R"(:EventTriggerCollider"}, "_anim": {"component": ")" + path +
+           R"(:CharacterAnimationControls"}, "_ragdoll": {"component": ")" + path + R"(:RagdollEnabler"},
+      "_rb": {"component": ")" + path + R"(:RigidBody"}, "_playerStrength": {"asset": "WiredStrength"},
+      "_missingPoints": {"asset": "WiredMissing"}, "_coin": {"asset": "WiredCoin"}, "_throw": {"asset": "WiredThrow"},
+      "_playerPunch": {"asset": "WiredPunch"}, "_enemyHit": {"asset": "WiredHit"}, "_playerFail": {"asset": "WiredFail"}})";
   }
 
   void piece(const std::string& asset, const std::string& templ, float zScale, int minLevel, int maxLevel) {

@@ -2,29 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "game/combat/enemy.h"
-#include "game/combat/register_enemy.h"
 #include "game/player/body.h"
 #include "game/player/register_body.h"
 #include "player_fixture.h"
+#include "support/shaped_body.h"
 
 using namespace engine;
-using game::Enemy;
+using engine::testing::Shape;
 using game::TriggerChannelSO;
 using ::testing::HasSubstr;
 
 namespace {
-
-// One vertex is enough: only the two shapes' weights matter here.
-std::shared_ptr<const SkinnedMesh> twoShapeMesh() {
-  auto mesh = std::make_shared<SkinnedMesh>();
-  mesh->positions = {Vec3(0)};
-  mesh->blendShapes = {BlendShape{"Strong", {Vec3(1, 0, 0)}, {}, 0}, BlendShape{"Weak", {Vec3(-1, 0, 0)}, {}, 0}};
-  return mesh;
-}
 
 const char* const kPlayer = R"({"name": "Player", "components": [
   {"type": "PlayerBodyManager", "_mesh": {"component": "Player/Body:SkinnedMeshRenderer"}, "_scaled": {"object": "Player/Body"},
@@ -32,64 +22,19 @@ const char* const kPlayer = R"({"name": "Player", "components": [
    "_maxScale": {"asset": "MaxScale"}, "_start": {"asset": "Start"}}],
   "children": [{"name": "Body", "components": [{"type": "SkinnedMeshRenderer"}]}]})";
 
-// The enemy's planned change is negative, so its fight strength is the player's strength minus it.
-const char* const kEnemy = R"({"name": "Enemy", "components": [
-  {"type": "Enemy", "_strengthChange": -60, "_playerStrength": {"asset": "Strength"}, "_missingPoints": {"asset": "Missing"}},
-  {"type": "EnemyMuscleManager", "_mesh": {"component": "Enemy/Body:SkinnedMeshRenderer"}, "_scaled": {"object": "Enemy/Body"},
-   "_maxMuscle": {"asset": "MaxMuscle"}, "_minScale": {"asset": "MinScale"}, "_maxScale": {"asset": "MaxScale"},
-   "_enemy": {"component": "Enemy:Enemy"}}],
-  "children": [{"name": "Body", "components": [{"type": "SkinnedMeshRenderer"}]}]})";
-
-struct Shape {
-  float strong;
-  float weak;
-};
+using Character = engine::testing::ShapedBody;
 
 class Body : public player_test::PlayerFixture {
  protected:
-  Body() {
-    game::registerEnemyTypes(TypeRegistry::global());
-    game::registerBodyTypes(TypeRegistry::global());
-  }
+  Body() { game::registerBodyTypes(TypeRegistry::global()); }
 
   Quellan::FloatSO& strength = floatVar("Strength", 50);
   Quellan::FloatSO& maxMuscle = floatVar("MaxMuscle", 100);
   Quellan::FloatSO& minScale = floatVar("MinScale", 1);
   Quellan::FloatSO& maxScale = floatVar("MaxScale", 2);
-  Quellan::FloatSO& missing = floatVar("Missing", 0);
   TriggerChannelSO& start = asset<TriggerChannelSO>("Start");
 
-  struct Character {
-    SceneObject* root = nullptr;
-    SkinnedMeshRenderer* mesh = nullptr;
-    Transform* body = nullptr;
-    Shape shape() const { return {mesh->blendShapeWeight(0), mesh->blendShapeWeight(1)}; }
-    float scale() const { return body->localScale().x; }
-  };
-
-  Character character(const char* json) {
-    Character c;
-    c.root = &spawn(json);
-    c.body = c.root->transform().find("Body");
-    c.mesh = c.body->object().getComponent<SkinnedMeshRenderer>();
-    c.mesh->setMesh(twoShapeMesh());
-    return c;
-  }
-  Character player() { return character(kPlayer); }
-  Character enemy() {
-    Character e = character(kEnemy);
-    log.errors.clear();  // the enemy reports the fight wiring these fixtures leave out
-    return e;
-  }
-  // Runs the enemy's own set-strength step: planned to be stronger than a player of strength 1 by
-  // fight - 1, it fights at `fight`.
-  void setEnemyStrength(Character& e, float fight) {
-    Enemy& enemy = *e.root->getComponent<Enemy>();
-    strength.Value(1);
-    enemy.StrengthChange(1 - fight);
-    enemy.SetStrength(nullptr);
-    ASSERT_FLOAT_EQ(enemy.Strength(), fight);
-  }
+  Character player() { return Character::of(spawn(kPlayer)); }
   // Longer than a glide.
   void settle() { t.frames(40); }
 };
@@ -268,83 +213,14 @@ TEST_F(Body, MissingReferencesAreReportedAndSkipped) {
 }
 
 TEST_F(Body, SetBodyIsCallableByName) {
-  for (const char* type : {"PlayerBodyManager", "EnemyMuscleManager"}) {
-    SCOPED_TRACE(type);
-    const TypeInfo* info = TypeRegistry::global().find(type);
-    ASSERT_NE(info, nullptr);
-    const Operation* op = info->op("SetBody");
-    ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->param, std::type_index(typeid(void)));
-  }
+  const TypeInfo* info = TypeRegistry::global().find("PlayerBodyManager");
+  ASSERT_NE(info, nullptr);
+  const Operation* op = info->op("SetBody");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->param, std::type_index(typeid(void)));
   strength.Value(70);
   Character p = player();
-  const Operation* op = TypeRegistry::global().find("PlayerBodyManager")->op("SetBody");
   op->call(CallTarget{p.root, p.root->getComponent<game::PlayerBodyManager>(), nullptr}, nullptr);
   settle();
   EXPECT_NEAR(p.shape().strong, 40, 1e-3);
-}
-
-// --- An enemy -----------------------------------------------------------------------------------
-
-TEST_F(Body, EnemyShowsTheFightStrengthWhenItIsSet) {
-  struct Case {
-    float fight;
-    Shape shape;
-    float scale;
-  };
-  const Case cases[] = {{70, {40, 0}, 1.7f}, {20, {0, 60}, 1.2f}, {130, {100, 0}, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fight);
-    Character e = enemy();
-    setEnemyStrength(e, c.fight);
-    settle();
-    EXPECT_NEAR(e.shape().strong, c.shape.strong, 1e-3);
-    EXPECT_NEAR(e.shape().weak, c.shape.weak, 1e-3);
-    EXPECT_NEAR(e.scale(), c.scale, 1e-4);
-    destroyNow(*e.root);
-  }
-}
-
-TEST_F(Body, EnemyBodyIgnoresThePlayersStrength) {
-  Character e = enemy();
-  strength.Value(90);
-  start.Invoke();
-  settle();
-  EXPECT_EQ(e.shape().strong, 0);
-  EXPECT_EQ(e.shape().weak, 0);
-  EXPECT_EQ(e.scale(), 1);
-}
-
-// Set twice within one glide (weak, then strong): the first glide is stopped, so it cannot raise
-// the weak shape again under the strong one.
-TEST_F(Body, EnemySetTwiceNeverShowsBothShapes) {
-  Character e = enemy();
-  setEnemyStrength(e, 30);
-  t.frames(10);
-  ASSERT_GT(e.shape().weak, 5);
-  setEnemyStrength(e, 80);
-  bool bothUp = false;
-  for (int i = 0; i < 40; ++i) {
-    t.frame();
-    bothUp |= e.shape().strong > 0 && e.shape().weak > 0;
-  }
-  EXPECT_FALSE(bothUp);
-  EXPECT_NEAR(e.shape().strong, 60, 1e-3);
-  EXPECT_EQ(e.shape().weak, 0);
-}
-
-// The enemy's mesh or body can go before its glides end (a knock-out that removes parts, a
-// reload); the glides then write nothing.
-TEST_F(Body, EnemyGlidesSurviveTheirMeshAndBody) {
-  Character e = enemy();
-  setEnemyStrength(e, 90);
-  t.frames(5);
-  destroyNow(e.body->object());  // mesh and scaled body at once, the manager stays
-  settle();
-  Character f = enemy();
-  setEnemyStrength(f, 10);
-  t.frames(5);
-  destroyNow(*f.root);
-  settle();
-  EXPECT_TRUE(log.errors.empty()) << (log.errors.empty() ? "" : log.errors.front());
 }

@@ -1,15 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/platform/random.h"
 #include "engine/vcam/camera_system.h"
 #include "game/combat/enemy.h"
-#include "game/player/character_animation.h"
+#include "game/player/player_animation.h"
 #include "player_fixture.h"
 
 using namespace engine;
@@ -17,7 +15,6 @@ using game::Enemy;
 using game::EnemyChannelSO;
 using game::TriggerChannelSO;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -31,12 +28,12 @@ std::shared_ptr<AnimationClip> clip(const std::string& name, float length, bool 
 }
 
 // Run (footfalls), Punch (impact at 0.3 s, reached by the "Punch" trigger from anywhere), and
-// plain states for the stumble, the finisher and three random punches.
+// plain states for the stumble and the finisher.
 void buildController(AnimatorController& c) {
   c.addParameter("Punch", ParameterType::Trigger);
   c.addState(AnimatorState{"Run", clip("run", 0.5f, true, {{0.1f, "TriggerSound", {}}}), 1, true, true});
   c.addState(AnimatorState{"Punch", clip("punch", 0.6f, false, {{0.3f, "EnemyHit", {}}})});
-  for (const char* name : {"Stumble", "Finish", "JabA", "JabB", "JabC"}) c.addState(AnimatorState{name, clip(name, 0.5f, false)});
+  for (const char* name : {"Stumble", "Finish"}) c.addState(AnimatorState{name, clip(name, 0.5f, false)});
   AnimatorTransition punch;
   punch.from = std::string(AnimatorTransition::kAnyState);
   punch.to = "Punch";
@@ -192,55 +189,6 @@ TEST_F(Animation, FootfallsPlayTheStepSound) {
     EXPECT_LE(s.pitch, 1.1f);
     EXPECT_EQ(s.volume, 0.5f);
   }
-}
-
-// The punch every enemy throws back: each of its states with an equal chance, by name as the
-// combat code and the scene call it.
-TEST_F(Animation, RandomPunchPicksEveryStateAlike) {
-  SceneObject& boxer = spawn(R"({"name": "Boxer", "components": [
-    {"type": "Animator", "controller": {"asset": "PlayerAnims"}}, {"type": "ImpulseSource"},
-    {"type": "CharacterAnimationControls", "_animator": {"component": "Boxer:Animator"},
-     "_punchAnims": ["JabA", "JabB", "JabC"]}]})");
-  auto* controls = boxer.getComponent<game::CharacterAnimationControls>();
-  const Operation* punch = TypeRegistry::global().typeOf(*controls)->op("PunchRand");
-  ASSERT_NE(punch, nullptr);
-  engine::random::seed(11);
-  std::map<std::string, int> picked;
-  for (int i = 0; i < 600; ++i) {
-    punch->call(CallTarget{&boxer, controls, nullptr}, nullptr);
-    ++picked[boxer.getComponent<Animator>()->currentStateName()];
-  }
-  ASSERT_EQ(picked.size(), 3u);
-  for (const auto& [state, n] : picked) EXPECT_NEAR(n, 200, 50) << state;
-  EXPECT_EQ(shakes(), 600u);
-}
-
-TEST_F(Animation, PunchWithoutItsPiecesDoesNothing) {
-  silent.takeRequests();
-  for (const char* fields : {R"("_punchAnimTrigger": "Punch")", R"("_animator": {"component": "Bare:Animator"})"}) {
-    SCOPED_TRACE(fields);
-    SceneObject& bare = spawn(std::string(R"({"name": "Bare", "components": [{"type": "Animator", "controller": {"asset": "PlayerAnims"}},
-      {"type": "ImpulseSource"}, {"type": "CharacterAnimationControls", )") + fields + "}]}");
-    auto* controls = bare.getComponent<game::CharacterAnimationControls>();
-    controls->Punch();
-    controls->PunchRand();
-    destroyNow(bare);
-  }
-  EXPECT_EQ(shakes(), 0u);
-  EXPECT_TRUE(silent.takeRequests().empty());
-}
-
-TEST_F(Animation, PunchWithoutAShakeSourceIsReportedOnce) {
-  SceneObject& still = spawn(R"({"name": "Still", "components": [{"type": "Animator", "controller": {"asset": "PlayerAnims"}},
-    {"type": "CharacterAnimationControls", "_animator": {"component": "Still:Animator"}, "_punchAnimTrigger": "Punch"}]})");
-  silent.takeRequests();
-  auto* controls = still.getComponent<game::CharacterAnimationControls>();
-  controls->Punch();
-  controls->Punch();
-  ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_THAT(log.errors[0], HasSubstr("\"Still\""));
-  EXPECT_THAT(log.errors[0], HasSubstr("ImpulseSource"));
-  EXPECT_EQ(silent.takeRequests().size(), 2u) << "the punch is still heard";
 }
 
 TEST_F(Animation, ControllerLeavesNoListenersBehind) {
