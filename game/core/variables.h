@@ -110,6 +110,8 @@ class FloatSO : public SOVariable<float> {
   friend FloatSO operator*(const FloatSO& a, const FloatSO& b) { return FloatSO(a.Value() * b.Value()); }
   friend FloatSO operator/(const FloatSO& a, const FloatSO& b) { return FloatSO(a.Value() / b.Value()); }
   friend FloatSO operator%(const FloatSO& a, const FloatSO& b) { return FloatSO(Mod(a.Value(), b.Value())); }
+  // One line to a template operator, like the operators above.
+  // clang-format off
   template <std::same_as<int> I>
   friend FloatSO operator+(const FloatSO& a, I b) { return FloatSO(a.Value() + static_cast<float>(b)); }
   template <std::same_as<int> I>
@@ -130,6 +132,7 @@ class FloatSO : public SOVariable<float> {
   friend FloatSO operator/(I a, const FloatSO& b) { return FloatSO(static_cast<float>(a) / b.Value()); }
   template <std::same_as<int> I>
   friend FloatSO operator%(I a, const FloatSO& b) { return FloatSO(Mod(static_cast<float>(a), b.Value())); }
+  // clang-format on
 
  protected:
   float SubtractInternal(const float& x, const float& y) const override { return x - y; }
@@ -162,6 +165,8 @@ class IntSO : public SOVariable<int> {
   friend IntSO operator*(const IntSO& a, const IntSO& b) { return IntSO(WrapMul(a.Value(), b.Value())); }
   friend IntSO operator/(const IntSO& a, const IntSO& b) { return IntSO(SafeDiv(a.Value(), b.Value())); }
   friend IntSO operator%(const IntSO& a, const IntSO& b) { return IntSO(SafeMod(a.Value(), b.Value())); }
+  // One line to a template operator, like the operators above.
+  // clang-format off
   template <std::same_as<int> I>
   friend IntSO operator+(const IntSO& a, I b) { return IntSO(WrapAdd(a.Value(), b)); }
   template <std::same_as<int> I>
@@ -182,6 +187,7 @@ class IntSO : public SOVariable<int> {
   friend IntSO operator/(I a, const IntSO& b) { return IntSO(SafeDiv(a, b.Value())); }
   template <std::same_as<int> I>
   friend IntSO operator%(I a, const IntSO& b) { return IntSO(SafeMod(a, b.Value())); }
+  // clang-format on
 
  protected:
   int SubtractInternal(const int& x, const int& y) const override { return WrapSub(x, y); }

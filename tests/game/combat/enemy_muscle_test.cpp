@@ -33,7 +33,6 @@ class EnemyBody : public engine::testing::GameFixture {
   Quellan::FloatSO& maxScale = floatVar("MaxScale", 2);
   Quellan::FloatSO& missing = floatVar("Missing", 0);
   game::TriggerChannelSO& start = asset<game::TriggerChannelSO>("Start");
-  engine::testing::LogCapture log;  // the enemy reports the fight wiring these fixtures leave out
 
   Character enemy() {
     Character e = Character::of(spawn(kEnemy));
