@@ -161,7 +161,8 @@ class Checker {
       for (const game::SetPieceSO* piece : data.SetPieces)
         if (piece && game::LevelsDataSO::Allows(*piece, n)) allowed.push_back(piece);
       nothingMade = allowed.empty();
-      if (nothingMade && generatedRaises_ == 0) problem(at + "builds nothing: neither a premade level nor a set piece allowed at this level");
+      if (nothingMade && generatedRaises_ == 0)
+        problem(at + "builds nothing: neither a premade level nor a set piece allowed at this level");
       bool usable = false;
       for (const game::SetPieceSO* piece : allowed) {
         const bool room = piece->ZScale > 0;
@@ -172,8 +173,7 @@ class Checker {
         if (!piece->Template && once("template " + piece->assetName()))
           problem(at + "set piece " + quoted(piece->assetName()) + " has no template");
       }
-      if (!allowed.empty() && !usable)
-        problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
+      if (!allowed.empty() && !usable) problem(at + "no set piece allowed at this level can be laid (each has no template or no length)");
     }
 
     // The creator builds the lowest level it can in place of one it cannot, which still gives the

@@ -43,8 +43,7 @@ T number(const std::string& option, const std::string& text, T min, T max = std:
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   const std::string range = std::to_string(min) + " to " + std::to_string(max);
-  if (ec == std::errc::result_out_of_range && ptr == end)
-    throw UsageError(option + ": " + text + " is out of range (" + range + ")");
+  if (ec == std::errc::result_out_of_range && ptr == end) throw UsageError(option + ": " + text + " is out of range (" + range + ")");
   if (ec != std::errc() || ptr != end) throw UsageError(option + ": \"" + text + "\" is not a number");
   if (value < min || value > max) throw UsageError(option + ": " + text + " is out of range (" + range + ")");
   return value;
@@ -117,8 +116,7 @@ Options parseOptions(int argc, char** argv) {
       o.prefs = value();
       // Empty must not quietly mean the default file: that is the player's real progress.
       if (o.prefs.empty()) throw UsageError("--prefs: the path is empty");
-    }
-    else if (opt == "--input") o.input = value();
+    } else if (opt == "--input") o.input = value();
     else if (opt == "--trace") o.trace = value();
     else if (opt == "--dump") o.dumps.push_back(frameFile(opt, value()));
     else if (opt == "--screenshot") o.screenshots.push_back(frameFile(opt, value()));
@@ -146,10 +144,15 @@ Options parseOptions(int argc, char** argv) {
   // Two feeds on one touch screen would fight over the primary finger.
   if (o.autoplay && !o.input.empty()) throw UsageError("--autoplay and --input both drive the touch screen; give one of them");
   if (o.checkLevels) {
-    const std::pair<bool, const char*> playing[] = {
-        {o.autoplay, "--autoplay"}, {!o.input.empty(), "--input"}, {o.levels.has_value(), "--levels"},
-        {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {!o.dumps.empty(), "--dump"},
-        {!o.screenshots.empty(), "--screenshot"}, {!o.scene.empty(), "--scene"}, {o.loop != "main", "--loop"}};
+    const std::pair<bool, const char*> playing[] = {{o.autoplay, "--autoplay"},
+                                                    {!o.input.empty(), "--input"},
+                                                    {o.levels.has_value(), "--levels"},
+                                                    {o.frames.has_value(), "--frames"},
+                                                    {o.seconds.has_value(), "--seconds"},
+                                                    {!o.dumps.empty(), "--dump"},
+                                                    {!o.screenshots.empty(), "--screenshot"},
+                                                    {!o.scene.empty(), "--scene"},
+                                                    {o.loop != "main", "--loop"}};
     for (const auto& [given, name] : playing)
       if (given) throw UsageError(std::string("--check-levels builds the levels without playing them; it does not go with ") + name);
   }

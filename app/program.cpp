@@ -221,8 +221,7 @@ class Run {
   static void prepareWorld(engine::World& world) {
     engine::TouchScreen::of(world);
     // Without a layer matrix every layer meets every other, which is the matrix's own default.
-    if (std::filesystem::exists(engine::content::root() / "physics.json"))
-      engine::PhysicsWorld::of(world).loadLayerMatrixFromContent();
+    if (std::filesystem::exists(engine::content::root() / "physics.json")) engine::PhysicsWorld::of(world).loadLayerMatrixFromContent();
     engine::CameraSystem::of(world);
   }
 
@@ -240,8 +239,8 @@ class Run {
       nextLevel_ = &engine::Assets::global().get<game::TriggerChannelSO>(kNextLevel);
     } catch (const engine::ContentError& e) {
       if (!options_.levels) return;
-      throw std::runtime_error(std::string("--levels counts raises of the ") + kNextLevel + " channel, which this content lacks: " +
-                               e.what());
+      throw std::runtime_error(std::string("--levels counts raises of the ") + kNextLevel +
+                               " channel, which this content lacks: " + e.what());
     }
     nextLevel_->AddListener(engine::bind<&Run::levelFinished>(this));
   }

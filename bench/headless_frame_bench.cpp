@@ -30,8 +30,7 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
   for (auto _ : state) s.world().step(1.0 / 60.0);
   const double n = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] = static_cast<double>(bench::allocations() - before) / n;
-  state.counters["realtime_ratio"] =
-      benchmark::Counter(n / 60.0, benchmark::Counter::kIsRate);  // seconds of play per second of CPU
+  state.counters["realtime_ratio"] = benchmark::Counter(n / 60.0, benchmark::Counter::kIsRate);  // seconds of play per second of CPU
 }
 BENCHMARK(BM_HeadlessLevelFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 

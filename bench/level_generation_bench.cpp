@@ -64,7 +64,8 @@ class FixtureContent {
   }
 
   void writeAll() {
-    for (const char* c : {"SetLevel", "LevelGenerated", "Fail"}) write(std::string("assets/") + c + ".json", R"({"type": "TriggerChannelSO"})");
+    for (const char* c : {"SetLevel", "LevelGenerated", "Fail"})
+      write(std::string("assets/") + c + ".json", R"({"type": "TriggerChannelSO"})");
     for (const char* c : {"PlayerPunch", "EnemyHit"}) write(std::string("assets/") + c + ".json", R"({"type": "EnemyChannelSO"})");
     write("assets/Enemies.json", R"({"type": "EnemyHolderSO"})");
     variable("Level", "IntSO", "1");
@@ -139,7 +140,8 @@ class FixtureContent {
     std::string props = R"({"name": "Props", "children": [)" + floor(25, "Mint");
     for (int i = 0; i < 6; ++i) {
       const float x = i % 2 ? 3.2f : -3.2f;
-      props += R"(, {"name": "Tree", "static": true, "position": [)" + std::to_string(x) + ", 0.6, " + std::to_string(3.0f + 4.0f * static_cast<float>(i)) +
+      props += R"(, {"name": "Tree", "static": true, "position": [)" + std::to_string(x) + ", 0.6, " +
+               std::to_string(3.0f + 4.0f * static_cast<float>(i)) +
                R"(], "components": [{"type": "MeshRenderer", "mesh": {"primitive": "sphere"}, "material": {"asset": ")" +
                (i % 3 ? "Mint" : "Cream") + R"("}}]})";
     }
@@ -156,8 +158,8 @@ class FixtureContent {
     } kPieces[] = {{"straight", 10}, {"gates", 15}, {"enemies", 20}, {"props", 25}};
     for (const auto& p : kPieces) {
       write(std::string("assets/Piece_") + p.name + ".json", R"({"type": "SetPieceSO", "Template": {"template": ")" + std::string(p.name) +
-                                                                R"("}, "ZScale": )" + std::to_string(p.length) +
-                                                                R"(, "MinLevel": 0, "MaxLevel": -1})");
+                                                                 R"("}, "ZScale": )" + std::to_string(p.length) +
+                                                                 R"(, "MinLevel": 0, "MaxLevel": -1})");
       pieces += std::string(pieces.empty() ? "" : ", ") + R"({"asset": "Piece_)" + p.name + R"("})";
     }
     write("assets/Levels.json", R"({"type": "LevelsDataSO", "SetPieces": [)" + pieces + "]}");

@@ -132,6 +132,9 @@ void BM_SyntheticTrack(benchmark::State& state) {
 }
 // Without the characters too, to show what the static part alone costs.
 // The last argument swaps the GL renderer for one that only takes the items.
-BENCHMARK(BM_SyntheticTrack)->ArgsProduct({{0, 1}, {30, 0}, {0, 1}})->ArgNames({"batched", "characters", "submit_only"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntheticTrack)
+    ->ArgsProduct({{0, 1}, {30, 0}, {0, 1}})
+    ->ArgNames({"batched", "characters", "submit_only"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

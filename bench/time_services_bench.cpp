@@ -49,10 +49,11 @@ void BM_TimerPass(benchmark::State& state) {
     // Names repeat, as the game's do (one per kind of wait), and fit the short-string buffer as
     // the game's ("Coyote Time") do.
     Quellan::GameTimer::CreateTimer("Bench Timer " + std::to_string(i % 64), kForever + static_cast<float>(i), {},
-                                    Quellan::WhileAlive(s.receiver, [](Receiver& r, const Quellan::TickInfo& t) {
-                                      r.sum += t.DeltaTime;
-                                      ++r.ticks;
-                                    }),
+                                    Quellan::WhileAlive(s.receiver,
+                                                        [](Receiver& r, const Quellan::TickInfo& t) {
+                                                          r.sum += t.DeltaTime;
+                                                          ++r.ticks;
+                                                        }),
                                     {}, i % 2 == 0);
   }
   s.world.step(kFrame);  // the timers created after the first join here

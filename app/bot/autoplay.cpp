@@ -79,8 +79,7 @@ void Autoplay::Bot::step(engine::TouchScreen& device) {
 void Autoplay::Bot::meetLevel(game::PlayerController& c, double now) {
   controller = &c;
   mover = c.object().getComponent<engine::CharacterMover>();
-  if (!strength && engine::Assets::global().isLoaded(kStrength))
-    strength = &engine::Assets::global().get<Quellan::FloatSO>(kStrength);
+  if (!strength && engine::Assets::global().isLoaded(kStrength)) strength = &engine::Assets::global().get<Quellan::FloatSO>(kStrength);
   phase = Phase::BeforeRun;
   // A person looks at the new level for a moment before touching it.
   nextTry = now + pause(0.6, 1.0);

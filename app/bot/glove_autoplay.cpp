@@ -179,9 +179,7 @@ struct GloveAutoplay::Brain {
           nextAt = t + uniform(rng, 0.15, 0.25);
         }
         break;
-      case Stage::Finished:
-        pressContinue(device, t);
-        break;
+      case Stage::Finished: pressContinue(device, t); break;
     }
   }
 
@@ -280,8 +278,8 @@ struct GloveAutoplay::Brain {
       return;
     }
     if (t < nextAt || down) return;
-    const Vec2 at = r.center() + Vec2(static_cast<float>(uniform(rng, -0.25, 0.25)) * r.width,
-                                      static_cast<float>(uniform(rng, -0.25, 0.25)) * r.height);
+    const Vec2 at = r.center() +
+                    Vec2(static_cast<float>(uniform(rng, -0.25, 0.25)) * r.width, static_cast<float>(uniform(rng, -0.25, 0.25)) * r.height);
     tap(device, at);
     // Should the press not take (the button was covered), try again a little later.
     nextAt = t + uniform(rng, 1.5, 2.0);

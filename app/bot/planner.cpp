@@ -67,8 +67,8 @@ bool crosses(const std::vector<PathPoint>& path, const Footprint& a, float radiu
 
 }  // namespace
 
-float Planner::choose(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things,
-                       float lo, float hi, float current, float horizon) {
+float Planner::choose(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things, float lo,
+                      float hi, float current, float horizon) {
   float best = current;
   float bestScore = -std::numeric_limits<float>::infinity();
   const int n = std::max(2, static_cast<int>(std::round((hi - lo) / 0.25f)) + 1);
@@ -86,8 +86,8 @@ float Planner::choose(engine::World& world, GroundMap& ground, const Mover& m, f
   return best;
 }
 
-float Planner::score(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things,
-                      float lo, float hi) {
+float Planner::score(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things, float lo,
+                     float hi) {
   float deathZ = std::numeric_limits<float>::infinity();
   float total = 0;
   // The floor, from a step ahead (the cell underfoot is known to hold).

@@ -13,8 +13,8 @@ struct Thing {
   enum class Kind { Gate, Foe } kind = Kind::Gate;
   const void* id = nullptr;  // the gate's pickup or the enemy, to tell one thing from another
   Footprint area;
-  float value = 0;     // a gate's amount, or a shown enemy's strength
-  bool shown = true;   // an enemy's strength is on its label
+  float value = 0;    // a gate's amount, or a shown enemy's strength
+  bool shown = true;  // an enemy's strength is on its label
   bool hasReveal = false;
   Footprint reveal;
 };
@@ -34,8 +34,8 @@ struct PathPoint {
 class Planner {
  public:
   // The steering target's x that gives the best run ahead.
-  float choose(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things,
-               float lo, float hi, float current, float horizon);
+  float choose(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things, float lo,
+               float hi, float current, float horizon);
 
  private:
   float score(engine::World& world, GroundMap& ground, const Mover& m, float strength, const std::vector<Thing>& things, float lo,

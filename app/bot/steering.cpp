@@ -131,8 +131,7 @@ bool Autoplay::Bot::learn(const Vec3& p, double now) {
 float Autoplay::Bot::predictedStrength(double now) {
   float p = strength ? strength->Value() : 10.0f;
   for (const Glide& g : glides) p += g.amount * static_cast<float>(std::max(0.0, 1.0 - (now - g.since) / kGlideSeconds));
-  glides.erase(std::remove_if(glides.begin(), glides.end(), [&](const Glide& g) { return now - g.since > kGlideSeconds; }),
-               glides.end());
+  glides.erase(std::remove_if(glides.begin(), glides.end(), [&](const Glide& g) { return now - g.since > kGlideSeconds; }), glides.end());
   return p;
 }
 

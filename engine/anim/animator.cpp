@@ -232,8 +232,7 @@ bool Animator::exitReached(const AnimatorTransition& t, float before, float afte
   if (!t.hasExitTime) return true;
   const AnimatorState& state = bound_->states()[static_cast<size_t>(current_.state)];
   // Below 1 on a loop, the exit comes round once per cycle: it holds on the frame that crosses it.
-  if (state.loop && state.length() > 0 && t.exitTime < 1)
-    return std::floor(after - t.exitTime) > std::floor(before - t.exitTime);
+  if (state.loop && state.length() > 0 && t.exitTime < 1) return std::floor(after - t.exitTime) > std::floor(before - t.exitTime);
   return after >= t.exitTime;
 }
 

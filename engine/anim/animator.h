@@ -71,7 +71,7 @@ class Animator : public Component {
  private:
   struct Player {
     int state = -1;
-    double time = 0;  // seconds of play; not wrapped for a looping state
+    double time = 0;    // seconds of play; not wrapped for a looping state
     bool fresh = true;  // not advanced since entering: an event at the entry time still fires
   };
   struct ParamValue {
@@ -101,11 +101,11 @@ class Animator : public Component {
   float fadeDuration_ = 0;
 
   bool bonesBound_ = false;
-  std::vector<Ref<Transform>> bones_;             // one per bone any state animates
-  std::vector<BonePose> rest_;                    // their poses when bound: what no clip animates
-  std::vector<std::vector<int>> trackSlots_;      // per state, per track: index in bones_ or -1
+  std::vector<Ref<Transform>> bones_;         // one per bone any state animates
+  std::vector<BonePose> rest_;                // their poses when bound: what no clip animates
+  std::vector<std::vector<int>> trackSlots_;  // per state, per track: index in bones_ or -1
   std::vector<BonePose> pose_, fadePose_;
-  std::vector<std::string> warned_;               // operations already reported as unanswered
+  std::vector<std::string> warned_;  // operations already reported as unanswered
 };
 
 // The world's animation stage.

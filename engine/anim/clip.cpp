@@ -26,17 +26,15 @@ T Channel<T>::sample(float t) const {
   const float span = times[right] - times[left];
   const float s = span > 0 ? (t - times[left]) / span : 0.0f;
   switch (interpolation) {
-    case Interpolation::Step:
-      return value(left);
-    case Interpolation::Linear:
-      return mixValues(value(left), value(right), s);
+    case Interpolation::Step: return value(left);
+    case Interpolation::Linear: return mixValues(value(left), value(right), s);
     case Interpolation::CubicSpline: {
       const float s2 = s * s;
       const float s3 = s2 * s;
       const T& outTangent = values[left * 3 + 2];
       const T& inTangent = values[right * 3];
-      const T r = value(left) * (2 * s3 - 3 * s2 + 1) + outTangent * (span * (s3 - 2 * s2 + s)) +
-                  value(right) * (-2 * s3 + 3 * s2) + inTangent * (span * (s3 - s2));
+      const T r = value(left) * (2 * s3 - 3 * s2 + 1) + outTangent * (span * (s3 - 2 * s2 + s)) + value(right) * (-2 * s3 + 3 * s2) +
+                  inTangent * (span * (s3 - s2));
       return finish(r);
     }
   }
@@ -87,8 +85,7 @@ void AnimationClip::fitLength() {
 }
 
 void AnimationClip::addEvent(ClipEvent event) {
-  const auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
-                                   [](float t, const ClipEvent& e) { return t < e.time; });
+  const auto at = std::upper_bound(events_.begin(), events_.end(), event.time, [](float t, const ClipEvent& e) { return t < e.time; });
   const auto index = at - events_.begin();
   std::any arg;
   std::visit(

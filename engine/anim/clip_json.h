@@ -22,8 +22,8 @@
 #include <string>
 
 #include "engine/anim/clip.h"
-#include "engine/data/load_context.h"
 #include "engine/data/field_codec.h"
+#include "engine/data/load_context.h"
 
 namespace engine {
 

@@ -85,7 +85,8 @@ std::string AnimatorController::resolve(AnimatorTransition& t, std::string* wher
   if (t.toState < 0) return at("/to", "no state named \"" + t.to + "\"");
   if (!std::isfinite(t.duration) || t.duration < 0) return at("/duration", "a cross-fade lasts 0 seconds or more");
   if (!std::isfinite(t.offset) || t.offset < 0 || t.offset > 1) return at("/offset", "the offset is a normalized time from 0 to 1");
-  if (t.hasExitTime && (!std::isfinite(t.exitTime) || t.exitTime < 0)) return at("/exitTime", "the exit time is a normalized time of 0 or more");
+  if (t.hasExitTime && (!std::isfinite(t.exitTime) || t.exitTime < 0))
+    return at("/exitTime", "the exit time is a normalized time of 0 or more");
   // Without either it would fire the moment its state is entered, every time.
   if (t.conditions.empty() && !t.hasExitTime) return at("", "a transition needs conditions or an exit time");
   for (size_t i = 0; i < t.conditions.size(); ++i) {
@@ -138,7 +139,8 @@ int AnimatorController::addParameter(AnimatorParameter parameter) {
 }
 
 int AnimatorController::addState(AnimatorState state) {
-  if (const std::string problem = stateProblem(state, states_.size()); !problem.empty()) throw std::invalid_argument("AnimatorController: " + problem);
+  if (const std::string problem = stateProblem(state, states_.size()); !problem.empty())
+    throw std::invalid_argument("AnimatorController: " + problem);
   states_.push_back(std::move(state));
   const int index = static_cast<int>(states_.size()) - 1;
   if (states_.back().isDefault) defaultState_ = index;
@@ -166,8 +168,7 @@ int AnimatorController::stateIndex(std::string_view name) const {
 
 void AnimatorController::loaded() {
   for (size_t i = 0; i < parameters_.size(); ++i)
-    if (const std::string problem = parameterProblem(parameters_[i], i); !problem.empty())
-      fail(parameters_[i].origin, "/name", problem);
+    if (const std::string problem = parameterProblem(parameters_[i], i); !problem.empty()) fail(parameters_[i].origin, "/name", problem);
   defaultState_ = 0;
   int defaults = 0;
   for (size_t i = 0; i < states_.size(); ++i) {

@@ -72,8 +72,8 @@ enum class ConditionMode { Trigger, BoolEquals, Greater, Less, Equals, NotEquals
 struct TransitionCondition {
   std::string parameter;
   ConditionMode mode = ConditionMode::Trigger;
-  float threshold = 0;  // Greater, Less; Equals and NotEquals compare it as an int
-  bool value = true;    // BoolEquals
+  float threshold = 0;      // Greater, Less; Equals and NotEquals compare it as an int
+  bool value = true;        // BoolEquals
   int parameterIndex = -1;  // filled in when the controller resolves its transitions
 
   static TransitionCondition trigger(std::string p) { return {std::move(p), ConditionMode::Trigger}; }
@@ -89,9 +89,9 @@ struct AnimatorTransition {
   std::string to;
   std::vector<TransitionCondition> conditions{};
   bool hasExitTime = false;
-  float exitTime = 1;   // normalized time of the source state
-  float duration = 0;   // cross-fade, seconds
-  float offset = 0;     // normalized start time in the destination
+  float exitTime = 1;  // normalized time of the source state
+  float duration = 0;  // cross-fade, seconds
+  float offset = 0;    // normalized start time in the destination
   // An any-state transition skips the state it leads to unless this is set; otherwise a held
   // bool would restart that state every frame.
   bool canTransitionToSelf = false;

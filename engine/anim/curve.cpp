@@ -11,9 +11,7 @@ bool earlier(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
 
 }  // namespace
 
-Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
-  std::stable_sort(keys_.begin(), keys_.end(), earlier);
-}
+Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) { std::stable_sort(keys_.begin(), keys_.end(), earlier); }
 
 Curve Curve::linear(float t0, float v0, float t1, float v1) {
   // Two keys at one time make a jump, not a slope; a zero tangent avoids dividing by zero.
@@ -23,21 +21,16 @@ Curve Curve::linear(float t0, float v0, float t1, float v1) {
 
 Curve Curve::constant(float t0, float t1, float v) { return Curve({{t0, v, 0, 0}, {t1, v, 0, 0}}); }
 
-Curve Curve::easeInOut(float t0, float v0, float t1, float v1) {
-  return Curve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
-}
+Curve Curve::easeInOut(float t0, float v0, float t1, float v1) { return Curve({{t0, v0, 0, 0}, {t1, v1, 0, 0}}); }
 
-void Curve::addKey(Keyframe k) {
-  keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), k, earlier), k);
-}
+void Curve::addKey(Keyframe k) { keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), k, earlier), k); }
 
 float Curve::evaluate(float t) const {
   if (keys_.empty()) return 0.0f;
   // The first key later than t: the segment is the key before it and it. A t equal to a key's time
   // therefore starts that key's segment, so its right neighbour is always strictly later and the
   // segment length below is never zero.
-  const auto right = std::upper_bound(keys_.begin(), keys_.end(), t,
-                                      [](float time, const Keyframe& k) { return time < k.time; });
+  const auto right = std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const Keyframe& k) { return time < k.time; });
   if (right == keys_.begin()) return keys_.front().value;
   if (right == keys_.end()) return keys_.back().value;
   const Keyframe& a = *(right - 1);

@@ -82,7 +82,9 @@ class Reader {
   int floats(int index, int components, std::vector<float>& out, const std::string& where) const {
     const tinygltf::Accessor& a = accessor(index, where);
     const int n = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
-    if (components && n != components) fail(where, "accessor " + std::to_string(index) + " has " + std::to_string(n) + " components, expected " + std::to_string(components));
+    if (components && n != components)
+      fail(where,
+           "accessor " + std::to_string(index) + " has " + std::to_string(n) + " components, expected " + std::to_string(components));
     if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT && !a.normalized && a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
         a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
       fail(where, "accessor " + std::to_string(index) + " holds integers where numbers from 0 to 1 or floats belong");
@@ -90,7 +92,8 @@ class Reader {
       fail(where, "accessor " + std::to_string(index) + ": matrices must be floats");
     out.assign(a.count * static_cast<size_t>(n), 0.0f);
     visit(a, index, [&](size_t element, const unsigned char* p) {
-      for (size_t c = 0; c < static_cast<size_t>(n); ++c) out[element * static_cast<size_t>(n) + c] = decodeFloat(p, a.componentType, a.normalized, c);
+      for (size_t c = 0; c < static_cast<size_t>(n); ++c)
+        out[element * static_cast<size_t>(n) + c] = decodeFloat(p, a.componentType, a.normalized, c);
     });
     return n;
   }
@@ -98,7 +101,9 @@ class Reader {
   void uints(int index, int components, std::vector<uint32_t>& out, const std::string& where) const {
     const tinygltf::Accessor& a = accessor(index, where);
     const int n = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
-    if (n != components) fail(where, "accessor " + std::to_string(index) + " has " + std::to_string(n) + " components, expected " + std::to_string(components));
+    if (n != components)
+      fail(where,
+           "accessor " + std::to_string(index) + " has " + std::to_string(n) + " components, expected " + std::to_string(components));
     if (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
         a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
       fail(where, "accessor " + std::to_string(index) + " must hold unsigned integers");
@@ -162,9 +167,11 @@ class Reader {
   // Bytes of a buffer view from `offset`, checked to hold `count` elements of `size` bytes
   // `stride` apart (0: packed).
   const unsigned char* range(int viewIndex, size_t offset, size_t count, size_t size, size_t* stride, const std::string& where) const {
-    if (viewIndex < 0 || static_cast<size_t>(viewIndex) >= g_.bufferViews.size()) fail(where, "there is no buffer view " + std::to_string(viewIndex));
+    if (viewIndex < 0 || static_cast<size_t>(viewIndex) >= g_.bufferViews.size())
+      fail(where, "there is no buffer view " + std::to_string(viewIndex));
     const tinygltf::BufferView& v = g_.bufferViews[static_cast<size_t>(viewIndex)];
-    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g_.buffers.size()) fail(where, "buffer view " + std::to_string(viewIndex) + " names no buffer");
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= g_.buffers.size())
+      fail(where, "buffer view " + std::to_string(viewIndex) + " names no buffer");
     const std::vector<unsigned char>& data = g_.buffers[static_cast<size_t>(v.buffer)].data;
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
       fail(where, "buffer view " + std::to_string(viewIndex) + " reaches past the end of its buffer");
@@ -205,7 +212,9 @@ class Reader {
                                           &valueStride, at + "/sparse/values");
       for (size_t i = 0; i < sparseCount; ++i) {
         const uint32_t target = decodeUInt(indices + i * static_cast<size_t>(indexSize), indexType, 0);
-        if (target >= a.count) fail(at + "/sparse/indices", "sparse index " + std::to_string(target) + " is beyond the accessor's " + std::to_string(a.count) + " elements");
+        if (target >= a.count)
+          fail(at + "/sparse/indices",
+               "sparse index " + std::to_string(target) + " is beyond the accessor's " + std::to_string(a.count) + " elements");
         fn(target, values + i * size);
       }
     }
@@ -235,8 +244,8 @@ BonePose nodePose(const tinygltf::Node& n) {
   }
   if (n.translation.size() == 3) pose.position = Vec3(n.translation[0], n.translation[1], n.translation[2]);
   if (n.rotation.size() == 4)
-    pose.rotation = glm::normalize(Quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]), static_cast<float>(n.rotation[1]),
-                                        static_cast<float>(n.rotation[2])));
+    pose.rotation = glm::normalize(Quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                                        static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
   if (n.scale.size() == 3) pose.scale = Vec3(n.scale[0], n.scale[1], n.scale[2]);
   return pose;
 }
@@ -277,7 +286,8 @@ std::shared_ptr<SkinnedMesh> buildMesh(const tinygltf::Model& g, size_t meshInde
     for (size_t i = 0; i < list.ArrayLen() && i < targetCount; ++i)
       if (list.Get(static_cast<int>(i)).IsString()) mesh->blendShapes[i].name = list.Get(static_cast<int>(i)).Get<std::string>();
   }
-  for (size_t i = 0; i < src.weights.size() && i < targetCount; ++i) mesh->blendShapes[i].defaultWeight = static_cast<float>(src.weights[i] * 100.0);
+  for (size_t i = 0; i < src.weights.size() && i < targetCount; ++i)
+    mesh->blendShapes[i].defaultWeight = static_cast<float>(src.weights[i] * 100.0);
 
   bool anyColor = false, anyUv = false, anyJoints = false;
   for (const auto& p : src.primitives) {
@@ -368,7 +378,8 @@ std::shared_ptr<SkinnedMesh> buildMesh(const tinygltf::Model& g, size_t meshInde
     if (p.indices >= 0) {
       r.uints(p.indices, 1, local, here + "/indices");
       for (uint32_t i : local)
-        if (i >= count) r.fail(here + "/indices", "index " + std::to_string(i) + " is beyond the primitive's " + std::to_string(count) + " vertices");
+        if (i >= count)
+          r.fail(here + "/indices", "index " + std::to_string(i) + " is beyond the primitive's " + std::to_string(count) + " vertices");
     } else {
       local.resize(count);
       for (size_t i = 0; i < count; ++i) local[i] = static_cast<uint32_t>(i);
@@ -383,7 +394,8 @@ std::shared_ptr<SkinnedMesh> buildMesh(const tinygltf::Model& g, size_t meshInde
         const uint32_t a = fan ? local[0] : (i % 2 == 0 ? local[i - 2] : local[i - 1]);
         const uint32_t b = fan ? local[i - 1] : (i % 2 == 0 ? local[i - 1] : local[i - 2]);
         const uint32_t c = local[i];
-        mesh->indices.insert(mesh->indices.end(), {static_cast<uint32_t>(base) + a, static_cast<uint32_t>(base) + b, static_cast<uint32_t>(base) + c});
+        mesh->indices.insert(mesh->indices.end(),
+                             {static_cast<uint32_t>(base) + a, static_cast<uint32_t>(base) + b, static_cast<uint32_t>(base) + c});
       }
     }
     mesh->subMeshes.push_back({static_cast<uint32_t>(firstIndex), static_cast<uint32_t>(mesh->indices.size() - firstIndex), p.material});
@@ -428,20 +440,23 @@ std::shared_ptr<AnimationClip> buildClip(const tinygltf::Model& g, size_t index,
     const tinygltf::AnimationChannel& ch = a.channels[ci];
     const std::string here = at + "/channels/" + std::to_string(ci);
     if (ch.target_node < 0) continue;  // aimed at an extension's target, not a node
-    if (static_cast<size_t>(ch.target_node) >= g.nodes.size()) r.fail(here + "/target/node", "there is no node " + std::to_string(ch.target_node));
+    if (static_cast<size_t>(ch.target_node) >= g.nodes.size())
+      r.fail(here + "/target/node", "there is no node " + std::to_string(ch.target_node));
     if (ch.target_path == "weights") {
       if (!warnedWeights)
         log::warning(file + ": clip \"" + clip->name + "\" animates morph target weights, which clips do not play; that part is left out");
       warnedWeights = true;
       continue;
     }
-    if (ch.sampler < 0 || static_cast<size_t>(ch.sampler) >= a.samplers.size()) r.fail(here + "/sampler", "there is no sampler " + std::to_string(ch.sampler));
+    if (ch.sampler < 0 || static_cast<size_t>(ch.sampler) >= a.samplers.size())
+      r.fail(here + "/sampler", "there is no sampler " + std::to_string(ch.sampler));
     const tinygltf::AnimationSampler& s = a.samplers[static_cast<size_t>(ch.sampler)];
     const std::string sat = at + "/samplers/" + std::to_string(ch.sampler);
     Interpolation interp = Interpolation::Linear;
     if (s.interpolation == "STEP") interp = Interpolation::Step;
     else if (s.interpolation == "CUBICSPLINE") interp = Interpolation::CubicSpline;
-    else if (!s.interpolation.empty() && s.interpolation != "LINEAR") r.fail(sat + "/interpolation", "unknown interpolation \"" + s.interpolation + "\"");
+    else if (!s.interpolation.empty() && s.interpolation != "LINEAR")
+      r.fail(sat + "/interpolation", "unknown interpolation \"" + s.interpolation + "\"");
     r.floats(s.input, 1, times, sat + "/input");
 
     const std::string bone = nodeName(g, static_cast<size_t>(ch.target_node));
@@ -502,7 +517,8 @@ std::shared_ptr<Model> build(const tinygltf::Model& g, const std::string& file, 
       if (c < 0 || static_cast<size_t>(c) >= nodeCount) r.fail(at + "/children", "there is no node " + std::to_string(c));
       ModelNode& child = model->nodes[static_cast<size_t>(c)];
       // A node with two parents, or its own ancestor, would make the tree a loop.
-      if (child.parent >= 0 || static_cast<size_t>(c) == i) r.fail(at + "/children", "node " + std::to_string(c) + " has more than one parent");
+      if (child.parent >= 0 || static_cast<size_t>(c) == i)
+        r.fail(at + "/children", "node " + std::to_string(c) + " has more than one parent");
       child.parent = static_cast<int>(i);
       node.children.push_back(c);
     }
@@ -517,7 +533,8 @@ std::shared_ptr<Model> build(const tinygltf::Model& g, const std::string& file, 
   if (sceneIndex >= 0) {
     if (static_cast<size_t>(sceneIndex) >= g.scenes.size()) r.fail("/scene", "there is no scene " + std::to_string(sceneIndex));
     for (int n : g.scenes[static_cast<size_t>(sceneIndex)].nodes) {
-      if (n < 0 || static_cast<size_t>(n) >= nodeCount) r.fail("/scenes/" + std::to_string(sceneIndex) + "/nodes", "there is no node " + std::to_string(n));
+      if (n < 0 || static_cast<size_t>(n) >= nodeCount)
+        r.fail("/scenes/" + std::to_string(sceneIndex) + "/nodes", "there is no node " + std::to_string(n));
       if (model->nodes[static_cast<size_t>(n)].parent >= 0)
         r.fail("/scenes/" + std::to_string(sceneIndex) + "/nodes", "node " + std::to_string(n) + " is not a root");
       model->roots.push_back(n);
@@ -591,7 +608,8 @@ std::string glbFrameProblem(const std::vector<unsigned char>& bytes) {
     return "the header gives a length of " + std::to_string(length) + " bytes but the file has " + std::to_string(bytes.size()) +
            (length > bytes.size() ? " (cut short?)" : "");
   if (word(16) != 0x4E4F534Au) return "the first chunk is not the JSON chunk";
-  if (20 + uint64_t(word(12)) > length) return "the JSON chunk's length (" + std::to_string(word(12)) + " bytes) reaches past the end of the file";
+  if (20 + uint64_t(word(12)) > length)
+    return "the JSON chunk's length (" + std::to_string(word(12)) + " bytes) reaches past the end of the file";
   return "";
 }
 
@@ -611,7 +629,8 @@ std::shared_ptr<Model> load(const std::vector<unsigned char>& bytes, bool binary
     if (const std::string problem = glbFrameProblem(bytes); !problem.empty()) throw ContentError(shownName, "", problem);
     ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), base);
   } else {
-    ok = loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()), base);
+    ok =
+        loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()), base);
   }
   auto trim = [](std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

@@ -22,7 +22,7 @@ struct ModelNode {
   std::string name;  // unnamed nodes get "node<index>", since bones are found by name
   int parent = -1;
   std::vector<int> children;
-  BonePose pose;     // local
+  BonePose pose;  // local
   int mesh = -1;
   int skin = -1;
 };

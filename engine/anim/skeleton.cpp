@@ -4,9 +4,7 @@
 
 namespace engine {
 
-Mat4 BonePose::matrix() const {
-  return glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(Mat4(1.0f), scale);
-}
+Mat4 BonePose::matrix() const { return glm::translate(Mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(Mat4(1.0f), scale); }
 
 int Skeleton::find(std::string_view name) const {
   for (size_t i = 0; i < bones.size(); ++i)

@@ -23,9 +23,9 @@ struct BonePose {
 
 struct Bone {
   std::string name;
-  int parent = -1;        // index in the skeleton, -1 for a root
-  BonePose bindPose;      // local to the parent, as authored
-  Mat4 inverseBind{1.0f}; // from mesh space into this bone's space at bind time
+  int parent = -1;         // index in the skeleton, -1 for a root
+  BonePose bindPose;       // local to the parent, as authored
+  Mat4 inverseBind{1.0f};  // from mesh space into this bone's space at bind time
 };
 
 class Skeleton {

@@ -18,7 +18,8 @@ std::string SkinnedMesh::problem(int jointCount) const {
   auto sized = [n](size_t size) { return size == 0 || size == n; };
   if (!sized(normals.size())) return "the mesh has " + std::to_string(normals.size()) + " normals for " + std::to_string(n) + " vertices";
   if (!sized(colors.size())) return "the mesh has " + std::to_string(colors.size()) + " colours for " + std::to_string(n) + " vertices";
-  if (!sized(uvs.size())) return "the mesh has " + std::to_string(uvs.size()) + " texture coordinates for " + std::to_string(n) + " vertices";
+  if (!sized(uvs.size()))
+    return "the mesh has " + std::to_string(uvs.size()) + " texture coordinates for " + std::to_string(n) + " vertices";
   if (!sized(joints.size()) || weights.size() != joints.size()) return "the mesh's joints and weights do not match its vertices";
   if (indices.size() % 3 != 0) return "the index count is not a multiple of 3";
   for (uint32_t i : indices)
@@ -177,8 +178,7 @@ void SkinnedMeshRenderer::created() {
   if (!mesh || mesh_) return;
   const Model& model = *mesh.model;
   const ModelNode& node = model.nodes[static_cast<size_t>(mesh.node)];
-  const std::shared_ptr<const Skeleton> skeleton =
-      node.skin >= 0 ? model.skins[static_cast<size_t>(node.skin)].skeleton : nullptr;
+  const std::shared_ptr<const Skeleton> skeleton = node.skin >= 0 ? model.skins[static_cast<size_t>(node.skin)].skeleton : nullptr;
   setSkin(nullptr, {});
   setMesh(model.meshes[static_cast<size_t>(node.mesh)]);
   if (!skeleton) return;

@@ -35,12 +35,12 @@ struct SubMesh {
 struct SkinnedMesh {
   std::string name;
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;                   // one per vertex, or none
-  std::vector<Vec4> colors;                    // one per vertex, or none
-  std::vector<Vec2> uvs;                       // one per vertex, or none
-  std::vector<uint32_t> indices;               // triangles
-  std::vector<std::array<uint16_t, 4>> joints; // one per vertex, or none for a mesh without a skin
-  std::vector<Vec4> weights;                   // parallel to joints
+  std::vector<Vec3> normals;                    // one per vertex, or none
+  std::vector<Vec4> colors;                     // one per vertex, or none
+  std::vector<Vec2> uvs;                        // one per vertex, or none
+  std::vector<uint32_t> indices;                // triangles
+  std::vector<std::array<uint16_t, 4>> joints;  // one per vertex, or none for a mesh without a skin
+  std::vector<Vec4> weights;                    // parallel to joints
   std::vector<BlendShape> blendShapes;
   std::vector<SubMesh> subMeshes;
 

@@ -23,21 +23,21 @@ std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& cache() {
 bool validName(std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '-' || c == '.';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     if (!ok) return false;
   }
   return true;
 }
 
-[[noreturn]] void fail(const std::string& shown, const std::string& problem) {
-  throw std::runtime_error(shown + ": " + problem);
-}
+[[noreturn]] void fail(const std::string& shown, const std::string& problem) { throw std::runtime_error(shown + ": " + problem); }
 
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int channels, int rate)
-    : name_(std::move(name)), samples_(std::move(samples)), channels_(channels), rate_(rate),
+    : name_(std::move(name)),
+      samples_(std::move(samples)),
+      channels_(channels),
+      rate_(rate),
       serial_(g_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
   if (channels_ < 1 || channels_ > 2) throw std::invalid_argument("a clip has one or two channels");
   if (rate_ <= 0) throw std::invalid_argument("a clip's sample rate must be positive");
@@ -45,8 +45,7 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int channel
   samples_.resize(samples_.size() - samples_.size() % static_cast<size_t>(channels_));
 }
 
-std::unique_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file, std::string name,
-                                               const std::string& shownAs) {
+std::unique_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& file, std::string name, const std::string& shownAs) {
   const std::string shown = shownAs.empty() ? file.string() : shownAs;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) fail(shown, std::filesystem::exists(file, ec) ? "not a file" : "no such file");
@@ -75,7 +74,8 @@ void FieldCodec<const AudioClip*>::read(const Json& j, const AudioClip*& out, Lo
   if (j.is_null()) return;
   const Json* name = &j;
   if (j.is_object()) {
-    if (j.size() != 1 || !j.contains("clip")) ctx.fail("expected a clip name, {\"clip\": name} or null, got an object without a lone \"clip\" key");
+    if (j.size() != 1 || !j.contains("clip"))
+      ctx.fail("expected a clip name, {\"clip\": name} or null, got an object without a lone \"clip\" key");
     name = &j.at("clip");
   }
   if (!name->is_string()) ctx.fail("expected a clip name, {\"clip\": name} or null, got " + jsonKindName(*name));

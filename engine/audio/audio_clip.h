@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/scene_object.h"  // field_codec.h needs the complete type for its Ref codec
 #include "engine/data/field_codec.h"
+#include "engine/scene/scene_object.h"  // field_codec.h needs the complete type for its Ref codec
 
 namespace engine {
 
@@ -32,8 +32,7 @@ class AudioClip {
 
   // Decodes one WAV file, outside the cache (tools and tests). `shownAs` is how errors name the
   // file; empty means the path itself.
-  static std::unique_ptr<AudioClip> loadFile(const std::filesystem::path& file, std::string name,
-                                             const std::string& shownAs = {});
+  static std::unique_ptr<AudioClip> loadFile(const std::filesystem::path& file, std::string name, const std::string& shownAs = {});
 
   // A clip made in code: interleaved samples, `channels` per frame.
   AudioClip(std::string name, std::vector<int16_t> samples, int channels, int rate);

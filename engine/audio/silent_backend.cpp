@@ -10,13 +10,9 @@ namespace engine {
 
 SilentBackend::SilentBackend() { requests_.reserve(kKeptRequests); }
 
-SilentBackend::Voice* SilentBackend::find(VoiceId voice) {
-  return voice < voices_.size() ? &voices_[voice] : nullptr;
-}
+SilentBackend::Voice* SilentBackend::find(VoiceId voice) { return voice < voices_.size() ? &voices_[voice] : nullptr; }
 
-const SilentBackend::Voice* SilentBackend::find(VoiceId voice) const {
-  return voice < voices_.size() ? &voices_[voice] : nullptr;
-}
+const SilentBackend::Voice* SilentBackend::find(VoiceId voice) const { return voice < voices_.size() ? &voices_[voice] : nullptr; }
 
 void SilentBackend::play(VoiceId voice, const PlayRequest& r) {
   if (voice >= voices_.size()) voices_.resize(voice + 1);

@@ -10,7 +10,9 @@ class ContentError : public std::runtime_error {
  public:
   ContentError(const std::string& file, const std::string& jsonPath, const std::string& problem)
       : std::runtime_error(file + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem),
-        file_(file), path_(jsonPath), problem_(problem) {}
+        file_(file),
+        path_(jsonPath),
+        problem_(problem) {}
   const std::string& file() const { return file_; }
   const std::string& jsonPath() const { return path_; }
   const std::string& problem() const { return problem_; }

@@ -32,8 +32,7 @@ void FieldCodec<int>::read(const Json& j, int& out, LoadContext& ctx) {
     const auto v = j.get<long long>();
     if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
       ctx.fail("the number is too large for a 32-bit integer");
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-      ctx.fail("the number does not fit a 32-bit integer");
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ctx.fail("the number does not fit a 32-bit integer");
     out = static_cast<int>(v);
     return;
   }
@@ -84,7 +83,9 @@ void FieldCodec<std::string>::read(const Json& j, std::string& out, LoadContext&
 
 template <int N>
 static void readFloats(const Json& j, float* out, LoadContext& ctx) {
-  if (!j.is_array() || j.size() != N) ctx.fail("expected a list of " + std::to_string(N) + " numbers, got " + jsonKindName(j) + (j.is_array() ? " of " + std::to_string(j.size()) : ""));
+  if (!j.is_array() || j.size() != N)
+    ctx.fail("expected a list of " + std::to_string(N) + " numbers, got " + jsonKindName(j) +
+             (j.is_array() ? " of " + std::to_string(j.size()) : ""));
   for (int i = 0; i < N; ++i) {
     if (!j[static_cast<size_t>(i)].is_number()) ctx.fail("item " + std::to_string(i) + " is not a number");
     out[i] = toFloat(j[static_cast<size_t>(i)], ctx);
@@ -109,8 +110,7 @@ SceneObject* resolveObjectRef(const Json& j, LoadContext& ctx, std::string* comp
     if (!j["component"].is_string()) ctx.fail("\"component\" must be a text \"path:Type\"");
     const std::string s = j["component"].get<std::string>();
     const size_t colon = s.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == s.size())
-      ctx.fail("\"" + s + "\" is not of the form \"path:Type\"");
+    if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) ctx.fail("\"" + s + "\" is not of the form \"path:Type\"");
     path = s.substr(0, colon);
     if (componentType) *componentType = s.substr(colon + 1);
   } else {

@@ -51,7 +51,9 @@ template <class T, class = void>
 struct FieldCodec : RecordCodec<T> {};
 
 template <class T>
-concept Configurable = requires { FieldCodec<T>::typeName(); };
+concept Configurable = requires {
+  FieldCodec<T>::typeName();
+};
 
 template <>
 struct FieldCodec<bool> {

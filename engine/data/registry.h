@@ -23,10 +23,10 @@
 // into it (loaded wired calls, components built from content) stays good. The same name for
 // another type, or the same type under another name, is a mistake and throws.
 #include <any>
-#include <optional>
-#include <stdexcept>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -257,7 +257,8 @@ class TypeRegistry {
       if (it->second->type != type) throw std::logic_error("two types are registered as \"" + name + "\"");
       return nullptr;
     }
-    if (byType_.count(type)) throw std::logic_error("the type registered as \"" + byType_[type]->name + "\" is registered again as \"" + name + "\"");
+    if (byType_.count(type))
+      throw std::logic_error("the type registered as \"" + byType_[type]->name + "\" is registered again as \"" + name + "\"");
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->kind = kind;
@@ -289,8 +290,9 @@ template <class M>
 concept RangedVector = std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> || std::is_same_v<M, Vec4>;
 // A variable asset: the number it holds is what the field stands for.
 template <class M>
-concept RangedVariable = std::is_pointer_v<M> && std::is_base_of_v<Asset, std::remove_pointer_t<M>> &&
-                         requires(M a) { requires RangedNumber<std::decay_t<decltype(a->Value())>>; };
+concept RangedVariable = std::is_pointer_v<M> && std::is_base_of_v<Asset, std::remove_pointer_t<M>> && requires(M a) {
+  requires RangedNumber<std::decay_t<decltype(a->Value())>>;
+};
 
 // What "left out" means for a field of type M: a reference naming nothing, an empty list or text.
 template <class M>
@@ -298,7 +300,8 @@ std::function<bool(const M&)> setCheck() {
   if constexpr (requires(const M& m) { m.isSet(); }) return [](const M& m) { return m.isSet(); };
   else if constexpr (std::is_pointer_v<M>) return [](const M& m) { return m != nullptr; };
   else if constexpr (requires(const M& m) { m.empty(); }) return [](const M& m) { return !m.empty(); };
-  else if constexpr (std::is_class_v<M> && requires(const M& m) { static_cast<bool>(m); }) return [](const M& m) { return static_cast<bool>(m); };
+  else if constexpr (std::is_class_v<M> && requires(const M& m) { static_cast<bool>(m); })
+    return [](const M& m) { return static_cast<bool>(m); };
   else return {};
 }
 
@@ -350,8 +353,7 @@ TypeBuilder<T>& TypeBuilder<T>::field(const std::string& name, M T::*member) {
   f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx); };
   if (auto check = detail::rangeCheck<M>())
     f.checkRange = [member, check](void* self, const FieldRange& r, LoadContext& ctx) { check(static_cast<T*>(self)->*member, r, ctx); };
-  if (auto set = detail::setCheck<M>())
-    f.isSet = [member, set](const void* self) { return set(static_cast<const T*>(self)->*member); };
+  if (auto set = detail::setCheck<M>()) f.isSet = [member, set](const void* self) { return set(static_cast<const T*>(self)->*member); };
   // Records find their own registration when asked, so they may be registered after this type.
   const TypeRegistry* registry = &registry_;
   if constexpr (detail::RecordList<M>::value) {
@@ -364,7 +366,8 @@ TypeBuilder<T>& TypeBuilder<T>::field(const std::string& name, M T::*member) {
     };
   } else if constexpr (detail::kIsRecord<M>) {
     f.nestedMissing = [member, registry, name](const void* self, const std::string& prefix, std::vector<std::string>& out) {
-      if (const TypeInfo* record = registry->template find<M>()) record->missingInRecord(&(static_cast<const T*>(self)->*member), prefix + name + ".", out);
+      if (const TypeInfo* record = registry->template find<M>())
+        record->missingInRecord(&(static_cast<const T*>(self)->*member), prefix + name + ".", out);
     };
   }
   info_->fields.push_back(std::move(f));

@@ -60,7 +60,7 @@ struct InputActionContext {
   const InputAction& action;
   InputActionPhase phase;  // Started, Performed or Canceled
   const TouchState& value;
-  double time;             // real time of the frame
+  double time;  // real time of the frame
   const TouchState& readValue() const { return value; }
 };
 

@@ -60,8 +60,7 @@ ScriptedTouch readLine(std::string_view text, const LineReader& at, double previ
   if (!j["t"].is_number()) at.fail("\"t\" must be a number of seconds, got " + j["t"].dump());
   touch.time = j["t"].get<double>();
   if (!(touch.time >= 0)) at.fail("\"t\" must not be negative, got " + j["t"].dump());
-  if (touch.time < previousTime)
-    at.fail("\"t\" goes back in time: " + j["t"].dump() + " after " + Json(previousTime).dump());
+  if (touch.time < previousTime) at.fail("\"t\" goes back in time: " + j["t"].dump() + " after " + Json(previousTime).dump());
 
   if (!j.contains("phase")) at.fail("\"phase\" is missing");
   const Json& p = j["phase"];

@@ -48,7 +48,9 @@ class InputScriptError : public std::runtime_error {
  public:
   InputScriptError(const std::string& file, int line, const std::string& problem)
       : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem),
-        file_(file), line_(line), problem_(problem) {}
+        file_(file),
+        line_(line),
+        problem_(problem) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }  // 0 when the problem is the file itself
   const std::string& problem() const { return problem_; }

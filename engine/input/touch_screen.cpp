@@ -100,9 +100,7 @@ TouchScreen::Finger* TouchScreen::find(FingerId id) {
 bool TouchScreen::apply(const FeedEvent& e) {
   Finger* f = e.kind == Kind::Hover ? nullptr : find(e.id);
   switch (e.kind) {
-    case Kind::Hover:
-      pointer_ = e.position;
-      return true;
+    case Kind::Hover: pointer_ = e.position; return true;
     case Kind::Down: {
       if (f) {
         // Lifted this frame: the new press shows its Began next frame rather than erase the lift.

@@ -20,13 +20,10 @@ struct PhysicsWorld::Filter : btOverlapFilterCallback {
 
   static Mobility mobilityOf(const physics_detail::Proxy& p) {
     switch (p.kind) {
-      case physics_detail::ProxyKind::Static:
-        return Mobility::Static;
-      case physics_detail::ProxyKind::Mover:
-        return Mobility::Kinematic;
+      case physics_detail::ProxyKind::Static: return Mobility::Static;
+      case physics_detail::ProxyKind::Mover: return Mobility::Kinematic;
       case physics_detail::ProxyKind::Body:
-      case physics_detail::ProxyKind::BodyTrigger:
-        return p.body->worldKinematic() ? Mobility::Kinematic : Mobility::Dynamic;
+      case physics_detail::ProxyKind::BodyTrigger: return p.body->worldKinematic() ? Mobility::Kinematic : Mobility::Dynamic;
     }
     return Mobility::Static;
   }

@@ -82,8 +82,7 @@ class CharacterMover : public Collider {
   void refreshShapes();
   bool sweep(const Vec3& from, const Vec3& to, Sweep& out) const;
   Vec3 recover(Vec3 centre);
-  Vec3 slide(Vec3 centre, Vec3 motion, Pass pass, float probe, float startFoot, bool& grounded, float& travelled,
-             std::vector<Hit>& hits);
+  Vec3 slide(Vec3 centre, Vec3 motion, Pass pass, float probe, float startFoot, bool& grounded, float& travelled, std::vector<Hit>& hits);
   bool faceUnder(const Sweep& s, Vec3& normal) const;
   Vec3 capsuleCentre() const;
   void placeCapsule(const Vec3& centre);

@@ -84,12 +84,9 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& scale) 
   const float r = std::max(std::abs(radius_) * across, 1e-4f);
   const float cylinder = std::max(std::abs(height_) * along - 2 * r, 0.0f);
   switch (a) {
-    case 0:
-      return std::make_unique<btCapsuleShapeX>(r, cylinder);
-    case 2:
-      return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-    default:
-      return std::make_unique<btCapsuleShape>(r, cylinder);
+    case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
+    case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    default: return std::make_unique<btCapsuleShape>(r, cylinder);
   }
 }
 

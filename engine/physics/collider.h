@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "engine/physics/physics_proxy.h"
-#include "engine/scene/component.h"
 #include "engine/platform/math.h"
+#include "engine/scene/component.h"
 
 class btCollisionShape;
 class btCollisionObject;
@@ -67,8 +67,8 @@ class Collider : public Component {
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> object_;  // a standalone collider's own collision object
   physics_detail::Proxy proxy_;
-  Mat4 synced_{0.0f};      // world matrix when last synced
-  Vec3 shapeScale_{0.0f};  // the scale shape_ was built for
+  Mat4 synced_{0.0f};          // world matrix when last synced
+  Vec3 shapeScale_{0.0f};      // the scale shape_ was built for
   Vec3 offsetPosition_{0.0f};  // pose in the body's frame (compound children and body triggers)
   Quat offsetRotation_{1, 0, 0, 0};
   Mat4 chain_{0.0f};  // the local poses from the body down to this object, when the offset was taken
@@ -77,9 +77,9 @@ class Collider : public Component {
   Placement placement_ = Placement::None;
   bool queued_ = false;
   bool shapeDirty_ = true;
-  bool moving_ = false;      // a static collider flagged kinematic (new or moved) for a step or two
-  uint8_t awakeSteps_ = 0;   // syncs left before it goes back to sleep
-  bool mover_ = false;   // this is a CharacterMover
+  bool moving_ = false;     // a static collider flagged kinematic (new or moved) for a step or two
+  uint8_t awakeSteps_ = 0;  // syncs left before it goes back to sleep
+  bool mover_ = false;      // this is a CharacterMover
 };
 
 // A box of `size` (full lengths along the local axes).

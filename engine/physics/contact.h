@@ -45,9 +45,9 @@ struct RaycastHit {
 struct MoverHit {
   Collider* collider = nullptr;
   Vec3 point{0.0f};
-  Vec3 normal{0.0f};          // the surface's push, away from what was hit
-  Vec3 moveDirection{0.0f};   // the direction of the sweep that hit it
-  float moveLength = 0;       // how far the mover had travelled in this move when it hit
+  Vec3 normal{0.0f};         // the surface's push, away from what was hit
+  Vec3 moveDirection{0.0f};  // the direction of the sweep that hit it
+  float moveLength = 0;      // how far the mover had travelled in this move when it hit
 };
 
 }  // namespace engine

@@ -197,12 +197,8 @@ void PhysicsWorld::dispatch(Event& e) {
       }
       if (!comp || !comp->isActiveAndEnabled()) continue;
       switch (e.kind) {
-        case Event::TriggerEnter:
-          comp->triggerEnter(*other);
-          break;
-        case Event::TriggerLeave:
-          comp->triggerLeave(*other);
-          break;
+        case Event::TriggerEnter: comp->triggerEnter(*other); break;
+        case Event::TriggerLeave: comp->triggerLeave(*other); break;
         case Event::ContactBegin:
         case Event::ContactEnd:
           contact.thisCollider = me;

@@ -86,7 +86,8 @@ std::unique_ptr<btTypedConstraint> HingeJoint::makeConstraint(RigidBody& own, Ri
 }
 
 void HingeJoint::setFrames(const Frames& f) {
-  if (auto* hinge = static_cast<btHingeConstraint*>(constraint())) hinge->setFrames(hingeFrame(f.pivotA, f.basisA), hingeFrame(f.pivotB, f.basisB));
+  if (auto* hinge = static_cast<btHingeConstraint*>(constraint()))
+    hinge->setFrames(hingeFrame(f.pivotA, f.basisA), hingeFrame(f.pivotB, f.basisB));
 }
 
 // ---------------------------------------------------------------------------------------------

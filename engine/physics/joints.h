@@ -10,8 +10,8 @@
 // with each other unless `enableCollision` is set.
 #include <memory>
 
-#include "engine/scene/component.h"
 #include "engine/platform/math.h"
+#include "engine/scene/component.h"
 
 class btRigidBody;
 class btTypedConstraint;

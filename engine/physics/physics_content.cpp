@@ -5,8 +5,6 @@
 
 namespace engine {
 
-void PhysicsWorld::loadLayerMatrixFromContent() {
-  loadLayerMatrix(content::readJson("physics.json"), "content/physics.json");
-}
+void PhysicsWorld::loadLayerMatrixFromContent() { loadLayerMatrix(content::readJson("physics.json"), "content/physics.json"); }
 
 }  // namespace engine

@@ -82,8 +82,7 @@ bool raySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar tMax
   return true;
 }
 
-bool rayCapsule(const btVector3& o, const btVector3& d, btScalar r, btScalar halfHeight, int up, btScalar tMax, btScalar& t,
-                btVector3& n) {
+bool rayCapsule(const btVector3& o, const btVector3& d, btScalar r, btScalar halfHeight, int up, btScalar tMax, btScalar& t, btVector3& n) {
   // Inside: no hit. Otherwise the nearer of the side and the two caps.
   btVector3 nearest(0, 0, 0);
   nearest[up] = btClamped(o[up], -halfHeight, halfHeight);
@@ -127,8 +126,7 @@ struct RayWalk : btBroadphaseRayCallback {
   btVector3 from, motion;
   RayCallback& cb;
 
-  RayWalk(const btVector3& rayFrom, const btVector3& rayTo, RayCallback& result)
-      : from(rayFrom), motion(rayTo - rayFrom), cb(result) {
+  RayWalk(const btVector3& rayFrom, const btVector3& rayTo, RayCallback& result) : from(rayFrom), motion(rayTo - rayFrom), cb(result) {
     fromT.setIdentity();
     fromT.setOrigin(rayFrom);
     toT.setIdentity();
@@ -189,8 +187,7 @@ struct RayWalk : btBroadphaseRayCallback {
       bool all = true;
       for (int i = 0; i < compound.getNumChildShapes() && all; ++i) all = primitive(*compound.getChildShape(i));
       if (all) {
-        for (int i = 0; i < compound.getNumChildShapes(); ++i)
-          test(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), i);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) test(o, *compound.getChildShape(i), pose * compound.getChildTransform(i), i);
         return true;
       }
     }

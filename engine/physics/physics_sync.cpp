@@ -18,17 +18,10 @@ void PhysicsWorld::syncTransforms() {
   for (RigidBody* b : bodies_.simulated()) syncBody(*b);
   for (Collider* c : standalone_) {
     switch (c->proxy_.kind) {
-      case ProxyKind::Static:
-        syncStatic(*c);
-        break;
-      case ProxyKind::BodyTrigger:
-        syncBodyTrigger(*c);
-        break;
-      case ProxyKind::Mover:
-        syncMover(static_cast<CharacterMover&>(*c));
-        break;
-      case ProxyKind::Body:
-        break;
+      case ProxyKind::Static: syncStatic(*c); break;
+      case ProxyKind::BodyTrigger: syncBodyTrigger(*c); break;
+      case ProxyKind::Mover: syncMover(static_cast<CharacterMover&>(*c)); break;
+      case ProxyKind::Body: break;
     }
   }
   // Scale changes found above rebuild their shapes now.

@@ -86,9 +86,7 @@ void PhysicsWorld::setLayers(const LayerMatrix& m) {
   ++matrixVersion_;
 }
 
-void PhysicsWorld::loadLayerMatrix(const nlohmann::json& j, const std::string& file) {
-  setLayers(LayerMatrix::fromJson(j, file));
-}
+void PhysicsWorld::loadLayerMatrix(const nlohmann::json& j, const std::string& file) { setLayers(LayerMatrix::fromJson(j, file)); }
 
 uint32_t PhysicsWorld::layerMask(std::initializer_list<std::string_view> names) const {
   uint32_t mask = 0;
@@ -235,8 +233,8 @@ void PhysicsWorld::addStandalone(Collider& c) {
   btCollisionObject& o = *c.object_;
   o.setCollisionShape(c.shape_.get());
   o.setUserPointer(&c.proxy_);
-  int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int flags = o.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (c.proxy_.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   flags |= c.proxy_.kind == ProxyKind::Static ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
   o.setCollisionFlags(flags);
@@ -250,16 +248,10 @@ void PhysicsWorld::insertStandalone(Collider& c) {
   btCollisionObject& o = *c.object_;
   btTransform pose;
   switch (c.proxy_.kind) {
-    case ProxyKind::Static:
-      pose = toBt(c.transform().transformPoint(c.center_), c.transform().rotation());
-      break;
-    case ProxyKind::BodyTrigger:
-      pose = c.body_->body_->getWorldTransform() * toBt(c.offsetPosition_, c.offsetRotation_);
-      break;
+    case ProxyKind::Static: pose = toBt(c.transform().transformPoint(c.center_), c.transform().rotation()); break;
+    case ProxyKind::BodyTrigger: pose = c.body_->body_->getWorldTransform() * toBt(c.offsetPosition_, c.offsetRotation_); break;
     case ProxyKind::Mover:
-    case ProxyKind::Body:
-      pose = toBt(c.transform().transformPoint(c.center_), Quat(1, 0, 0, 0));
-      break;
+    case ProxyKind::Body: pose = toBt(c.transform().transformPoint(c.center_), Quat(1, 0, 0, 0)); break;
   }
   o.setWorldTransform(pose);
   o.setInterpolationWorldTransform(pose);

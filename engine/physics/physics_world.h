@@ -91,8 +91,7 @@ class PhysicsWorld : public EngineService {
 
   // The closest hit along the ray within maxDistance, against colliders whose object's layer is in
   // layerMask (a body's colliders go by the body's object's layer). Triggers only when asked.
-  bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-               bool hitTriggers = false);
+  bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit, bool hitTriggers = false);
 
   // Applies pending changes and moves static colliders, kinematic bodies and movers to their
   // transforms, as the start of a step does.
@@ -172,7 +171,7 @@ class PhysicsWorld : public EngineService {
   void buildJoint(Joint& j);
   void breakJoint(Joint& j);
   void breakJointsOf(RigidBody& b);
-  void forgetJoints();  // the world's teardown: out of Bullet, and told they have no world
+  void forgetJoints();            // the world's teardown: out of Bullet, and told they have no world
   void followLayer(Collider& c);  // re-files a standalone collider whose layer or matrix changed
   bool scaleChanged(Collider& c);
   static Collider* colliderOf(const btCollisionObject* o, int childIndex);
@@ -198,14 +197,14 @@ class PhysicsWorld : public EngineService {
   LayerMatrix layers_;
   uint32_t matrixVersion_ = 1;
 
-  physics_detail::BodySet bodies_;        // simulated (parents before children) and parked
-  std::vector<Collider*> standalone_;     // static colliders, body triggers and movers
-  std::vector<Joint*> joints_;            // active, built or waiting for their bodies
+  physics_detail::BodySet bodies_;     // simulated (parents before children) and parked
+  std::vector<Collider*> standalone_;  // static colliders, body triggers and movers
+  std::vector<Joint*> joints_;         // active, built or waiting for their bodies
   std::vector<Ref<RigidBody>> pendingBodies_;
   std::vector<Ref<Collider>> pendingColliders_;
   std::vector<Ref<Joint>> pendingJoints_;
-  std::vector<Ref<Joint>> waitingJoints_;  // active joints whose bodies are not all in the world
-  std::vector<Ref<RigidBody>> spareBodies_;     // storage the queues take turns with, see flush()
+  std::vector<Ref<Joint>> waitingJoints_;    // active joints whose bodies are not all in the world
+  std::vector<Ref<RigidBody>> spareBodies_;  // storage the queues take turns with, see flush()
   std::vector<Ref<Collider>> spareColliders_;
 
   std::vector<Pair> touching_;  // after the last report, sorted

@@ -120,18 +120,10 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
   const btVector3 f = toBt(force);
   const btScalar m = std::max(mass_, 1e-4f);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyCentralForce(f);
-      break;
-    case ForceMode::Acceleration:
-      rb.applyCentralForce(f * m);
-      break;
-    case ForceMode::Impulse:
-      rb.applyCentralImpulse(f);
-      break;
-    case ForceMode::VelocityChange:
-      rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor());
-      break;
+    case ForceMode::Force: rb.applyCentralForce(f); break;
+    case ForceMode::Acceleration: rb.applyCentralForce(f * m); break;
+    case ForceMode::Impulse: rb.applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor()); break;
   }
   rb.activate(true);
 }
@@ -141,12 +133,8 @@ void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
   btRigidBody& rb = *body_;
   const btVector3 t = toBt(torque);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyTorque(t);
-      break;
-    case ForceMode::Impulse:
-      rb.applyTorqueImpulse(t);
-      break;
+    case ForceMode::Force: rb.applyTorque(t); break;
+    case ForceMode::Impulse: rb.applyTorqueImpulse(t); break;
     case ForceMode::Acceleration:
     case ForceMode::VelocityChange: {
       // Whatever the inertia: an angular acceleration, or a change of angular velocity.
@@ -166,18 +154,10 @@ void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
   const btScalar m = std::max(mass_, 1e-4f);
   const btVector3 f = toBt(force);
   switch (mode) {
-    case ForceMode::Force:
-      rb.applyForce(f, rel);
-      break;
-    case ForceMode::Acceleration:
-      rb.applyForce(f * m, rel);
-      break;
-    case ForceMode::Impulse:
-      rb.applyImpulse(f, rel);
-      break;
-    case ForceMode::VelocityChange:
-      rb.applyImpulse(f * m, rel);
-      break;
+    case ForceMode::Force: rb.applyForce(f, rel); break;
+    case ForceMode::Acceleration: rb.applyForce(f * m, rel); break;
+    case ForceMode::Impulse: rb.applyImpulse(f, rel); break;
+    case ForceMode::VelocityChange: rb.applyImpulse(f * m, rel); break;
   }
   rb.activate(true);
 }

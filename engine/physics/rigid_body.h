@@ -20,8 +20,8 @@
 
 #include "engine/physics/body_set.h"
 #include "engine/physics/physics_proxy.h"
-#include "engine/scene/component.h"
 #include "engine/platform/math.h"
+#include "engine/scene/component.h"
 
 class btCompoundShape;
 class btRigidBody;
@@ -78,8 +78,7 @@ class RigidBody : public Component {
   // off linearly to nothing at `radius` and beyond (a radius of 0 or less reaches everywhere at full
   // strength). The upwards modifier moves the centre down by that much, so the push lifts; a body
   // exactly at the centre is pushed straight up.
-  void addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier = 0,
-                         ForceMode mode = ForceMode::Force);
+  void addExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier = 0, ForceMode mode = ForceMode::Force);
 
   void wakeUp();
   void sleep();
@@ -126,9 +125,9 @@ class RigidBody : public Component {
   physics_detail::Proxy proxy_;
   Mat4 synced_{0.0f};
   Vec3 preStepVelocity_{0.0f};
-  float restSpeed_ = 0, restSpin_ = 0;  // smoothed speeds, for when it may sleep
+  float restSpeed_ = 0, restSpin_ = 0;                                   // smoothed speeds, for when it may sleep
   physics_detail::BodyState state_ = physics_detail::BodyState::Absent;  // changed through the world's BodySet
-  int listIndex_ = -1;  // in the BodySet's list for its state
+  int listIndex_ = -1;                                                   // in the BodySet's list for its state
   int offsetColliders_ = 0;  // colliders on objects below the body's, whose offsets are checked each step
   int layer_ = -1;
   uint32_t matrixVersion_ = 0;

@@ -32,9 +32,7 @@ void write(Level level, std::string_view text) {
     return;
   }
   // One fprintf per message, so lines from different threads do not interleave.
-  const char* prefix = level == Level::Error     ? "error: "
-                       : level == Level::Warning ? "warning: "
-                                                 : "";
+  const char* prefix = level == Level::Error ? "error: " : level == Level::Warning ? "warning: " : "";
   std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }
 

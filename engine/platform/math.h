@@ -3,8 +3,8 @@
 // on: +z is forward, +x right, +y up, and Euler angles are degrees applied about z, then x, then y.
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 namespace engine {

@@ -192,8 +192,7 @@ LockOutcome lockBeside(const fs::path& target, std::shared_ptr<PreferencesLock>&
 
 }  // namespace
 
-Preferences::Preferences()
-    : values_(std::make_unique<json>(json::object())), kept_(std::make_unique<json>(json::object())) {}
+Preferences::Preferences() : values_(std::make_unique<json>(json::object())), kept_(std::make_unique<json>(json::object())) {}
 Preferences::~Preferences() = default;
 Preferences::Preferences(Preferences&&) noexcept = default;
 Preferences& Preferences::operator=(Preferences&&) noexcept = default;
@@ -369,8 +368,7 @@ std::string Preferences::keepChangedEntries() {
     if (std::string failure = files::replaceFile(aside, text, hook_); !failure.empty()) {
       return "keeping the unreadable entry \"" + it.key() + "\" failed: " + failure;
     }
-    log::info("kept the unreadable entry \"" + it.key() + "\" of " + path_.string() + " in " + aside.string() +
-              " before saving over it");
+    log::info("kept the unreadable entry \"" + it.key() + "\" of " + path_.string() + " in " + aside.string() + " before saving over it");
     it = kept_->erase(it);
   }
   return {};

@@ -32,9 +32,7 @@ int Random::range(int a, int b) {
   return static_cast<int>(a - int64_t{below(static_cast<uint32_t>(-span))});
 }
 
-float Random::value() {
-  return static_cast<float>(below(kValueSteps + 1)) / static_cast<float>(kValueSteps);
-}
+float Random::value() { return static_cast<float>(below(kValueSteps + 1)) / static_cast<float>(kValueSteps); }
 
 float Random::range(float a, float b) {
   // In double, b - a cannot overflow for any two floats; the clamp keeps the float rounding of the

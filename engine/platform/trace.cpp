@@ -45,8 +45,7 @@ State& state() {
 // Callers hold the mutex.
 void closeLocked(State& s) {
   if (s.file) {
-    if (std::fclose(s.file) != 0 && s.failure.empty())
-      s.failure = "cannot write the trace to " + s.path + ": " + std::strerror(errno);
+    if (std::fclose(s.file) != 0 && s.failure.empty()) s.failure = "cannot write the trace to " + s.path + ": " + std::strerror(errno);
     s.file = nullptr;
   }
   s.capturing = false;

@@ -19,7 +19,7 @@ const char* shaderHeader();
 std::string contextProblem();
 
 struct DataStore {
-  GLuint buffer = 0;   // the texture buffer's storage, where the platform has one
+  GLuint buffer = 0;  // the texture buffer's storage, where the platform has one
   GLuint texture = 0;
   size_t capacity = 0;  // texels
 };

@@ -690,7 +690,9 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
   const int stride = width * 4;
   const uint8_t* last = rgba.data() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
   std::string png;
-  auto append = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size)); };
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
   if (!stbi_write_png_to_func(append, &png, width, height, 4, last, -stride)) {
     if (error) *error = "cannot write " + path + ": the image could not be encoded";
     return false;

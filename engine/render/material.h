@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/data/asset.h"
-#include "engine/ui/gpu_resource.h"
 #include "engine/ui/color.h"
+#include "engine/ui/gpu_resource.h"
 
 namespace engine {
 

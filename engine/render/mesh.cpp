@@ -1,8 +1,8 @@
 #include "engine/render/mesh.h"
 
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace engine {
@@ -12,8 +12,7 @@ Bounds Bounds::transformed(const Mat4& m) const {
   const Vec3 c = Vec3(m * Vec4(center(), 1.0f));
   const Vec3 e = extents();
   Vec3 out(0.0f);
-  for (int i = 0; i < 3; ++i)
-    out[i] = std::fabs(m[0][i]) * e.x + std::fabs(m[1][i]) * e.y + std::fabs(m[2][i]) * e.z;
+  for (int i = 0; i < 3; ++i) out[i] = std::fabs(m[0][i]) * e.x + std::fabs(m[1][i]) * e.y + std::fabs(m[2][i]) * e.z;
   return {c - out, c + out};
 }
 

@@ -14,8 +14,8 @@
 #include <glm/gtc/type_precision.hpp>
 
 #include "engine/platform/math.h"
-#include "engine/ui/gpu_resource.h"
 #include "engine/ui/color.h"
+#include "engine/ui/gpu_resource.h"
 
 namespace engine {
 
@@ -34,7 +34,6 @@ struct MorphTarget {
   std::vector<Vec3> positions;  // deltas, one a vertex
   std::vector<Vec3> normals;    // deltas, one a vertex, or empty
 };
-
 
 class Mesh {
  public:

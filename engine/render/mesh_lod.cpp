@@ -32,8 +32,15 @@ std::unique_ptr<Mesh> clusteredMesh(const Mesh& src, float cellSize) {
     const Vec3 nn = i < src.normals.size() ? src.normals[i] : Vec3(0.0f);
     const uint32_t colour = i < src.colors.size() ? packRgba8(src.colors[i]) : 0xffffffffu;
     const Vec2 uv = i < src.uvs.size() ? src.uvs[i] : Vec2(0.0f);
-    const Key key{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)), static_cast<int>(std::floor(c.z)),
-                  quantise(nn.x, 2.5f), quantise(nn.y, 2.5f), quantise(nn.z, 2.5f), colour, quantise(uv.x, 64), quantise(uv.y, 64)};
+    const Key key{static_cast<int>(std::floor(c.x)),
+                  static_cast<int>(std::floor(c.y)),
+                  static_cast<int>(std::floor(c.z)),
+                  quantise(nn.x, 2.5f),
+                  quantise(nn.y, 2.5f),
+                  quantise(nn.z, 2.5f),
+                  colour,
+                  quantise(uv.x, 64),
+                  quantise(uv.y, 64)};
     auto [it, added] = cells.try_emplace(key, static_cast<uint32_t>(kept.size()));
     if (added) kept.push_back(i);
     remap[i] = it->second;

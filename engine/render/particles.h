@@ -22,9 +22,9 @@ class ParticleEmitter : public Component {
   float startSpeed = 3;     // world units a second, along the emitter's up within the cone
   float spread = 30;        // half angle of the cone, degrees
   float startSize = 0.2f;
-  float endSize = -1;       // below 0: the start size
-  Gradient colorOverLife;   // start to end of life; alpha fades it
-  float gravity = 1;        // times 9.81 down
+  float endSize = -1;      // below 0: the start size
+  Gradient colorOverLife;  // start to end of life; alpha fades it
+  float gravity = 1;       // times 9.81 down
   int maxParticles = 128;
   bool playOnAwake = true;
   Material* material = nullptr;  // transparent, unlit, vertex colours when null

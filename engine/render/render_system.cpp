@@ -201,8 +201,8 @@ void RenderSystem::gather(const FrameSetup& frame) {
     if (!insideFrustum(frustum_, b)) continue;
     const Mesh& mesh = *r->mesh;
     const Material* material = r->material() ? r->material() : &Material::defaultMaterial();
-    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() && mesh.morphs.empty() &&
-        !ui::Unseen::covers(r->object())) {
+    if (!material->transparent && mesh.vertexCount() <= kSmallVertices && !mesh.indices.empty() && !mesh.isSkinned() &&
+        mesh.morphs.empty() && !ui::Unseen::covers(r->object())) {
       small_.push_back({r, material, b, -(frame.view * Vec4(b.center(), 1.0f)).z});
       continue;
     }
@@ -368,8 +368,6 @@ const Mesh* RenderSystem::formFor(SkinnedForms& forms, const Mat4& model, const 
   return chosen;
 }
 
-
-
 void RenderSystem::gatherSkinned(const FrameSetup& frame) {
   // Skinned renderers belong to the animation service and do not register here: find them. A
   // type comparison a component keeps the walk cheap.
@@ -379,7 +377,8 @@ void RenderSystem::gatherSkinned(const FrameSetup& frame) {
       if (!o.activeInHierarchy()) return;
       for (auto& c : o.components()) {
         const Component& component = *c;
-        if (typeid(component) == typeid(SkinnedMeshRenderer) && c->isActiveAndEnabled()) out.push_back(static_cast<SkinnedMeshRenderer*>(c.get()));
+        if (typeid(component) == typeid(SkinnedMeshRenderer) && c->isActiveAndEnabled())
+          out.push_back(static_cast<SkinnedMeshRenderer*>(c.get()));
       }
       for (Transform* child : o.transform().children()) run(child->object(), out);
     }

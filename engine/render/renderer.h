@@ -49,7 +49,7 @@ struct DrawItem {
   uint32_t indexCount = 0;
   const SkinPose* skin = nullptr;
   RenderPass pass = RenderPass::Opaque;
-  float depth = 0;                      // view distance, for sorting
+  float depth = 0;  // view distance, for sorting
   uint64_t sortKey = 0;
   const SceneObject* source = nullptr;  // for tools and tests; a batch has none
   bool unseen = false;                  // drawn without writing a pixel (see ui::Unseen)

@@ -15,7 +15,7 @@ class Clock;
 class World;
 
 struct WindowOptions {
-  int width = 540;   // in window points; the drawable may have more pixels on high-DPI screens
+  int width = 540;  // in window points; the drawable may have more pixels on high-DPI screens
   int height = 960;
   bool visible = true;
   bool vsync = true;

@@ -1,7 +1,7 @@
 #include "engine/scene/component.h"
 
-#include "engine/scene/scene_object.h"
 #include "engine/platform/log.h"
+#include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 
 namespace engine {

@@ -124,12 +124,12 @@ class Component {
   HandleId handle_{};
   uint32_t hooks_ = kHookAll;
   bool enabled_ = true;
-  bool active_ = false;    // activated and not yet deactivated
+  bool active_ = false;  // activated and not yet deactivated
   bool created_ = false;
   bool hadFirstFrame_ = false;
   bool destroyed_ = false;
   bool misconfigured_ = false;
-  int routineCount_ = 0;   // routines owned, so deactivation scans the scheduler only when needed
+  int routineCount_ = 0;                    // routines owned, so deactivation scans the scheduler only when needed
   int32_t hookSlot_[4] = {-1, -1, -1, -1};  // positions in the world's per-hook call lists
 };
 

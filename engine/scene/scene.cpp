@@ -100,9 +100,7 @@ void Scene::release(SceneObject& o) {
 
 // --- loader -------------------------------------------------------------------------------------
 
-void SceneOperation::onCompleted(std::function<void(SceneOperation&)> callback) {
-  callbacks_.push_back(std::move(callback));
-}
+void SceneOperation::onCompleted(std::function<void(SceneOperation&)> callback) { callbacks_.push_back(std::move(callback)); }
 
 SceneManager::~SceneManager() = default;
 

@@ -104,7 +104,7 @@ class SceneObject {
   size_t storageIndex_ = 0;  // position in the scene's object storage
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
-  bool building_ = false;       // under construction: no lifecycle until the build finishes
+  bool building_ = false;  // under construction: no lifecycle until the build finishes
   bool destroyPending_ = false;
   bool destroyed_ = false;
   bool static_ = false;

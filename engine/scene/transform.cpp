@@ -42,8 +42,7 @@ void Transform::setLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
 
 const Mat4& Transform::localToWorld() const {
   if (dirty_) {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
     world_ = parent_ ? parent_->localToWorld() * local : local;
     dirty_ = false;
   }
@@ -76,9 +75,7 @@ void Transform::setPosition(const Vec3& p) {
   setLocalPosition(Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)));
 }
 
-void Transform::setRotation(const Quat& q) {
-  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void Transform::setRotation(const Quat& q) { setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
 void Transform::face(const Vec3& direction, const Vec3& worldUp) {
   if (glm::length(direction) < 1e-6f) return;

@@ -84,7 +84,10 @@ class World {
   void destroyNow(SceneObject& object);
 
   // Quit requests from the game (a quit button, Escape); the program's loop reads them.
-  void requestQuit(int status = 0) { quitRequested_ = true; quitStatus_ = status; }
+  void requestQuit(int status = 0) {
+    quitRequested_ = true;
+    quitStatus_ = status;
+  }
   bool quitRequested() const { return quitRequested_; }
   int quitStatus() const { return quitStatus_; }
 

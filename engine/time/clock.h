@@ -14,7 +14,7 @@ class Clock {
   int64_t frameCount() const { return frame_; }
   float realTime() const { return static_cast<float>(real_); }
   double realTimeExact() const { return real_; }
-  float realFrameTime() const { return realDelta_; }   // unscaled, capped
+  float realFrameTime() const { return realDelta_; }  // unscaled, capped
   float gameTime() const { return static_cast<float>(game_); }
   double gameTimeExact() const { return game_; }
   // Inside a physics step this is the step length, so movement code reads one value everywhere.
@@ -22,11 +22,15 @@ class Clock {
   float timeScale() const { return timeScale_; }
   void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
   float physicsStepLength() const { return physicsStep_; }
-  void setPhysicsStepLength(float s) { if (s > 0) physicsStep_ = s; }
+  void setPhysicsStepLength(float s) {
+    if (s > 0) physicsStep_ = s;
+  }
   // Longest frame the game is allowed to see; a stall beyond it slows the game instead of
   // teleporting everything.
   float maxFrameTime() const { return maxDelta_; }
-  void setMaxFrameTime(float s) { if (s > 0) maxDelta_ = s; }
+  void setMaxFrameTime(float s) {
+    if (s > 0) maxDelta_ = s;
+  }
   // The frame rate the frame driver aims for; 0 or less means as fast as possible.
   int targetFrameRate() const { return targetFps_; }
   void setTargetFrameRate(int fps) { targetFps_ = fps; }

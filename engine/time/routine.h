@@ -19,8 +19,12 @@ namespace engine {
 class Scheduler;
 
 struct NextFrame {};
-struct Seconds { float seconds; };       // game time: stalls while the time scale is 0
-struct RealSeconds { float seconds; };   // real time: runs on while the game is paused
+struct Seconds {
+  float seconds;
+};  // game time: stalls while the time scale is 0
+struct RealSeconds {
+  float seconds;
+};  // real time: runs on while the game is paused
 struct PhysicsStep {};
 struct EndOfFrame {};
 
@@ -70,7 +74,11 @@ class Routine {
   ~Routine();
 
   // Hands the coroutine to a scheduler; the Routine is empty afterwards.
-  Handle release() { Handle h = handle_; handle_ = {}; return h; }
+  Handle release() {
+    Handle h = handle_;
+    handle_ = {};
+    return h;
+  }
   bool valid() const { return static_cast<bool>(handle_); }
 
  private:

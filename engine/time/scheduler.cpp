@@ -29,9 +29,7 @@ void RoutineHandle::stop() {
   if (scheduler_) scheduler_->stop(id_);
 }
 
-void detail::fileWait(Routine::promise_type& p, Routine::Wait wait, double seconds) {
-  p.scheduler->file(p, wait, seconds);
-}
+void detail::fileWait(Routine::promise_type& p, Routine::Wait wait, double seconds) { p.scheduler->file(p, wait, seconds); }
 
 Scheduler::~Scheduler() { stopAll(); }
 
@@ -43,9 +41,7 @@ void Scheduler::file(Routine::promise_type& p, Routine::Wait wait, double second
   else if (wait == Routine::Wait::RealTime) p.wakeAt = clock_.realTimeExact() + seconds;
 }
 
-static Component* ownerOf(HandleId owner) {
-  return owner.generation ? static_cast<Component*>(handles::resolve(owner)) : nullptr;
-}
+static Component* ownerOf(HandleId owner) { return owner.generation ? static_cast<Component*>(handles::resolve(owner)) : nullptr; }
 
 RoutineHandle Scheduler::start(Routine routine, Component* owner) {
   if (!routine.valid()) return {};

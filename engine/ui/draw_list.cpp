@@ -25,7 +25,8 @@ void UiDrawList::clearDepth() {
   depth_ = 0;
 }
 
-void UiDrawList::quad(const Vec2& p0, const Vec2& p1, const Vec2& uv0, const Vec2& uv1, uint32_t color, const Vec4& params, const Texture* texture) {
+void UiDrawList::quad(const Vec2& p0, const Vec2& p1, const Vec2& uv0, const Vec2& uv1, uint32_t color, const Vec4& params,
+                      const Texture* texture) {
   // Untextured quads join whatever run is open: the shader ignores the texture for them.
   const bool otherState = !batches_.empty() && (batches_.back().depthTested != depthTested_ || batches_.back().depth != depth_ ||
                                                 batches_.back().unseen != unseen_);
@@ -61,8 +62,8 @@ void UiDrawList::image(const Rect& r, const Texture& t, const Color& c, Vec2 uv0
   quad(r.min(), r.max(), uv0, uv1, packRgba8(c), {float(UiMode::Textured), 0, 0, 0}, &t);
 }
 
-void UiDrawList::glyphRun(const Rect& r, std::string_view text, const TextStyle& style, Font& font, const Color& color, float edge, Vec2 offset,
-                          float scale) {
+void UiDrawList::glyphRun(const Rect& r, std::string_view text, const TextStyle& style, Font& font, const Color& color, float edge,
+                          Vec2 offset, float scale) {
   const Font::Bake& bake = font.bakeFor(style.fontSize * scale);
   const float size = style.fontSize * scale;
   const float k = size / bake.pixelSize;  // screen pixels a bake pixel
@@ -109,8 +110,8 @@ void UiDrawList::glyphRun(const Rect& r, std::string_view text, const TextStyle&
       const Font::Glyph* g = font.glyph(bake, cp);
       if (!g) continue;
       if (g->visible)
-        quad({pen + g->x0 * k, baseline + g->y0 * k}, {pen + g->x1 * k, baseline + g->y1 * k}, {g->u0, g->v0}, {g->u1, g->v1}, packed, params,
-             &font.atlas());
+        quad({pen + g->x0 * k, baseline + g->y0 * k}, {pen + g->x1 * k, baseline + g->y1 * k}, {g->u0, g->v0}, {g->u1, g->v1}, packed,
+             params, &font.atlas());
       pen += g->advance * k;
     }
     baseline -= lineHeight;

@@ -47,7 +47,7 @@ struct TextStyle {
   Color color = Color::white();
   Alignment alignment = Alignment::Center;
   Color outline = Color::clear();  // alpha 0: none
-  float outlineWidth = 0;         // pixels
+  float outlineWidth = 0;          // pixels
   Color shadow = Color::clear();   // alpha 0: none
   Vec2 shadowOffset{2, -2};
 };
@@ -77,7 +77,8 @@ class UiDrawList {
 
  private:
   void quad(const Vec2& p0, const Vec2& p1, const Vec2& uv0, const Vec2& uv1, uint32_t color, const Vec4& params, const Texture* texture);
-  void glyphRun(const Rect& r, std::string_view text, const TextStyle& style, Font& font, const Color& color, float edge, Vec2 offset, float scale);
+  void glyphRun(const Rect& r, std::string_view text, const TextStyle& style, Font& font, const Color& color, float edge, Vec2 offset,
+                float scale);
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<UiBatch> batches_;

@@ -22,8 +22,8 @@ class Font {
     bool visible = false;
   };
   struct Bake {
-    float pixelSize = 0;    // em height it was baked at
-    float spread = 0;       // distance in bake pixels from the edge to 0 or 1 in the field
+    float pixelSize = 0;                         // em height it was baked at
+    float spread = 0;                            // distance in bake pixels from the edge to 0 or 1 in the field
     float ascent = 0, descent = 0, lineGap = 0;  // bake pixels
     std::unordered_map<uint32_t, Glyph> glyphs;
   };

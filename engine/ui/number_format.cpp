@@ -243,9 +243,7 @@ void emit(std::string& out, std::string_view section, const Layout& l, const Dec
   });
 }
 
-int pickSection(const Sections& s, int wanted) {
-  return wanted < s.count && !s.part[wanted].empty() ? wanted : 0;
-}
+int pickSection(const Sections& s, int wanted) { return wanted < s.count && !s.part[wanted].empty() ? wanted : 0; }
 
 template <class T>
 void appendGeneral(std::string& out, T value) {
@@ -320,8 +318,7 @@ void appendNumber(std::string& out, T value, std::string_view pattern) {
 }
 
 [[noreturn]] void badComposite(std::string_view format, std::size_t pos, const std::string& what) {
-  throw std::invalid_argument("format \"" + std::string(format) + "\": " + what + " at position " +
-                              std::to_string(pos));
+  throw std::invalid_argument("format \"" + std::string(format) + "\": " + what + " at position " + std::to_string(pos));
 }
 
 std::size_t displayWidth(std::string_view s) {
@@ -428,9 +425,7 @@ std::string formatComposite(std::string_view format, std::initializer_list<doubl
     if (format[i] != '}') badComposite(format, i, "expected '}', ',' or ':' in item");
     ++i;
     if (static_cast<std::size_t>(index) >= args.size()) {
-      badComposite(format, itemStart,
-                   "item {" + std::to_string(index) + "} has no argument (" + std::to_string(args.size()) +
-                       " given)");
+      badComposite(format, itemStart, "item {" + std::to_string(index) + "} has no argument (" + std::to_string(args.size()) + " given)");
     }
 
     const std::size_t start = out.size();

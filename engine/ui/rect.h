@@ -26,9 +26,11 @@ template <>
 struct EnumNames<ui::Alignment> {
   static constexpr bool known = true;
   static constexpr std::pair<ui::Alignment, const char*> names[] = {
-      {ui::Alignment::TopLeft, "TopLeft"},   {ui::Alignment::Top, "Top"},       {ui::Alignment::TopRight, "TopRight"},
-      {ui::Alignment::Left, "Left"},         {ui::Alignment::Center, "Center"}, {ui::Alignment::Right, "Right"},
-      {ui::Alignment::BottomLeft, "BottomLeft"}, {ui::Alignment::Bottom, "Bottom"}, {ui::Alignment::BottomRight, "BottomRight"},
+      {ui::Alignment::TopLeft, "TopLeft"},         {ui::Alignment::Top, "Top"},
+      {ui::Alignment::TopRight, "TopRight"},       {ui::Alignment::Left, "Left"},
+      {ui::Alignment::Center, "Center"},           {ui::Alignment::Right, "Right"},
+      {ui::Alignment::BottomLeft, "BottomLeft"},   {ui::Alignment::Bottom, "Bottom"},
+      {ui::Alignment::BottomRight, "BottomRight"},
   };
 };
 }  // namespace engine

@@ -12,9 +12,7 @@ void Text::setText(std::string text) {
   if (trace::enabled()) trace::Line("text").add("path", object().path()).add("text", text_);
 }
 
-void Text::setNumber(float value) {
-  setText(format.empty() ? formatGeneral(value) : formatNumber(value, format));
-}
+void Text::setNumber(float value) { setText(format.empty() ? formatGeneral(value) : formatNumber(value, format)); }
 
 void Text::draw(UiDrawList& list, const Rect& rect, float alpha, float scale) {
   if (text_.empty()) return;

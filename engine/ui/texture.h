@@ -15,9 +15,9 @@ struct Texture {
   int height = 0;
   int channels = 4;  // 4: RGBA8, 1: one byte a texel (font distance fields)
   std::vector<uint8_t> pixels;
-  bool linear = true;     // filtered, not nearest
+  bool linear = true;  // filtered, not nearest
   bool mipmaps = false;
-  uint64_t version = 1;   // bump after editing pixels
+  uint64_t version = 1;  // bump after editing pixels
 
   mutable std::unique_ptr<GpuResource> gpu;
   mutable uint64_t gpuVersion = 0;

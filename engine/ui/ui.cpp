@@ -48,9 +48,10 @@ void registerUiTypes(TypeRegistry& r) {
       .field("value", &Slider::value_)
       .field("fillImage", &Slider::fillImage)
       .opFn("SetValue", [](Slider& s, float v) { s.setValue(v); });
-  r.component<Button>("Button").field("onClick", &Button::onClick).field("interactable", &Button::interactable).opFn("SetInteractable", [](Button& b, bool on) {
-    b.interactable = on;
-  });
+  r.component<Button>("Button")
+      .field("onClick", &Button::onClick)
+      .field("interactable", &Button::interactable)
+      .opFn("SetInteractable", [](Button& b, bool on) { b.interactable = on; });
 }
 
 }  // namespace engine

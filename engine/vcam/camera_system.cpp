@@ -68,9 +68,9 @@ Vec3 CameraSystem::impulseDisplacement() const {
 
 void CameraSystem::cameraStage() {
   const double now = world_.clock().gameTimeExact();
-  impulses_.erase(std::remove_if(impulses_.begin(), impulses_.end(),
-                                 [now](const CameraImpulse& i) { return now - i.startTime >= double(i.duration); }),
-                  impulses_.end());
+  impulses_.erase(
+      std::remove_if(impulses_.begin(), impulses_.end(), [now](const CameraImpulse& i) { return now - i.startTime >= double(i.duration); }),
+      impulses_.end());
 
   const float dt = world_.clock().frameTime();
   // By index: a pipeline callback may activate or deactivate virtual cameras.

@@ -35,9 +35,9 @@ namespace engine {
 enum class CameraStage : int { Body = 0, Aim = 1, Noise = 2, Finalize = 3 };
 
 struct CameraState {
-  Vec3 position{0.0f};           // raw: body, then what extensions made of it
-  Quat rotation{1, 0, 0, 0};     // raw: aim, then what extensions made of it
-  float fieldOfView = 60.0f;     // vertical, degrees
+  Vec3 position{0.0f};        // raw: body, then what extensions made of it
+  Quat rotation{1, 0, 0, 0};  // raw: aim, then what extensions made of it
+  float fieldOfView = 60.0f;  // vertical, degrees
   bool hasLookAt = false;
   Vec3 lookAtPoint{0.0f};
   // Passing offsets (shake), applied on top of the raw values for this frame only.
@@ -54,7 +54,8 @@ enum class AimMode : uint8_t { LookAt, Keep };
 template <>
 struct EnumNames<FollowSpace> {
   static constexpr bool known = true;
-  static constexpr std::array<std::pair<FollowSpace, const char*>, 2> names{{{FollowSpace::World, "World"}, {FollowSpace::Target, "Target"}}};
+  static constexpr std::array<std::pair<FollowSpace, const char*>, 2> names{
+      {{FollowSpace::World, "World"}, {FollowSpace::Target, "Target"}}};
 };
 template <>
 struct EnumNames<AimMode> {
@@ -82,9 +83,9 @@ class VirtualCamera : public Component {
   FollowSpace followSpace = FollowSpace::World;
   Vec3 damping{1.0f, 1.0f, 1.0f};  // seconds, per axis of the follow space
   AimMode aim = AimMode::LookAt;
-  float aimDamping = 0.0f;         // seconds
-  Vec3 lookAtOffset{0.0f};         // world space, added to the look-at target's position
-  int priority = 10;               // the highest drives the camera; ties go to the latest activated
+  float aimDamping = 0.0f;  // seconds
+  Vec3 lookAtOffset{0.0f};  // world space, added to the look-at target's position
+  int priority = 10;        // the highest drives the camera; ties go to the latest activated
   float fieldOfView = 60.0f;
 
   // The state of the last update.

@@ -9,8 +9,7 @@ void SoundManager::Play(const std::string& name) { Play(name, 0, false, 1, 0.2f,
 
 void SoundManager::Play(const std::string& name, int channel) { Play(name, channel, false, 1, 0.2f, 1); }
 
-void SoundManager::Play(const std::string& name, int channel, bool randomize, float pitchMid, float _randRange,
-                        float volume) {
+void SoundManager::Play(const std::string& name, int channel, bool randomize, float pitchMid, float _randRange, float volume) {
   SoundManager* self = Instance();
   if (!self) return;
   // Every entry of that name is started in turn on the same channel, so with duplicates the
@@ -22,15 +21,14 @@ void SoundManager::Play(const std::string& name, int channel, bool randomize, fl
   }
 }
 
-void SoundManager::Play(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float _randRange,
-                        float volume) {
+void SoundManager::Play(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float _randRange, float volume) {
   SoundManager* self = Instance();
   if (!self || self->_channels.empty()) return;
   self->PlayOnChannel(clip, channel, randomize, pitchMid, _randRange, volume);
 }
 
-void SoundManager::PlayOnChannel(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid,
-                                 float randRange, float volume) {
+void SoundManager::PlayOnChannel(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float randRange,
+                                 float volume) {
   const int count = static_cast<int>(_channels.size());
   if (channel >= count) channel = count - 1;
   if (channel < 0) channel = 0;

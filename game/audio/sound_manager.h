@@ -34,16 +34,14 @@ class SoundManager : public Singleton<SoundManager> {
   static void Play(const std::string& name);
   static void Play(const std::string& name, int channel);
   static void Play(const std::string& name, int channel, bool randomize, float pitchMid, float _randRange, float volume);
-  static void Play(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float _randRange,
-                   float volume);
+  static void Play(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float _randRange, float volume);
 
   void created() override;
 
  private:
   friend void registerSoundManager(engine::TypeRegistry&);
 
-  void PlayOnChannel(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float randRange,
-                     float volume);
+  void PlayOnChannel(const engine::AudioClip* clip, int channel, bool randomize, float pitchMid, float randRange, float volume);
   void NumberChannels();
 
   engine::Ref<engine::AudioChannel> _source;  // configured for the scene's sake; nothing plays on it

@@ -19,7 +19,8 @@ void LockCameraX::postPipelineStage(engine::VirtualCamera& /*vcam*/, engine::Cam
 
 void registerCameraRig(engine::TypeRegistry& r) {
   r.component<SetVirtualCamFromSO>("SetVirtualCamFromSO")
-      .ownComponent(&SetVirtualCamFromSO::_vcam).required()
+      .ownComponent(&SetVirtualCamFromSO::_vcam)
+      .required()
       .field("_follow", &SetVirtualCamFromSO::_follow)
       .field("_look", &SetVirtualCamFromSO::_look)
       .op("Set", &SetVirtualCamFromSO::Set);

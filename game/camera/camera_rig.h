@@ -20,7 +20,6 @@ class SetVirtualCamFromSO : public engine::Component {
   // An empty variable leaves its target as it is.
   void Set();
 
-
  private:
   engine::Ref<engine::VirtualCamera> _vcam;  // the one on its own object
   Quellan::TransformSO* _follow = nullptr;

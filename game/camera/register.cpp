@@ -5,8 +5,6 @@
 
 namespace game {
 
-void registerCameraTypes(engine::TypeRegistry& registry) {
-  registerCameraRig(registry);
-}
+void registerCameraTypes(engine::TypeRegistry& registry) { registerCameraRig(registry); }
 
 }  // namespace game

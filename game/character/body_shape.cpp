@@ -18,8 +18,7 @@ float scaleFraction(float strength, float top) {
   return clampTo(strength / top, 0, 1);
 }
 
-void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef,
-                 float shown) {
+void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef, float shown) {
   engine::SkinnedMeshRenderer* mesh = meshRef.get();
   if (!mesh) return;
   const bool weak = shown < kNeutral;

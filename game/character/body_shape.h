@@ -29,8 +29,7 @@ float scaleFraction(float strength, float top);
 // what `shown` (a strength already clamped to the body's range) calls for, in place of the glide
 // under way. The strong shape also jumps to its target for the rest of this frame; the glide's
 // steps take over from its next pass.
-void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef,
-                 float shown);
+void glideShapes(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::SkinnedMeshRenderer>& meshRef, float shown);
 
 // From the scale shown now, in place of the glide under way.
 void glideScale(engine::Component& owner, Quellan::Glide& glide, const engine::Ref<engine::Transform>& scaledRef, float fraction,

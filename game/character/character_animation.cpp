@@ -35,8 +35,7 @@ void CharacterAnimationControls::HitFeel() {
   } else if (!_reportedNoImpulse) {
     // Once per character: a missing shake is a scene mistake, not worth losing the sound over.
     _reportedNoImpulse = true;
-    engine::log::error("\"" + object().path() + "\": " +
-                       "CharacterAnimationControls punches without an ImpulseSource on its object");
+    engine::log::error("\"" + object().path() + "\": " + "CharacterAnimationControls punches without an ImpulseSource on its object");
   }
   SoundManager::Play("hit", 0, true, 1, 0.2f, 1);
 }

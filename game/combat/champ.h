@@ -13,7 +13,6 @@ namespace game {
 
 class Champ : public engine::Component {
  public:
-
   void Throw();
   // The plate it lands on calls this: a small hop, no more travel.
   void Stop();
@@ -30,7 +29,6 @@ class Champ : public engine::Component {
 // throw differently from one to the next.
 class SetEnemyThrow : public engine::Component {
  public:
-
   void SetFirstThrow();
   void SetSecondThrow();
   void SetThirdThrow();

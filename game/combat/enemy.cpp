@@ -6,10 +6,10 @@
 
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/random.h"
+#include "game/character/character_animation.h"
 #include "game/combat/enemy_holder.h"
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"
-#include "game/character/character_animation.h"
 
 namespace game {
 

@@ -27,8 +27,7 @@ void EnemyMuscleManager::SetMuscle() {
 }
 
 void EnemyMuscleManager::SetScale() {
-  glideScale(*this, _scaleTween, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(),
-             _maxScale->Value());
+  glideScale(*this, _scaleTween, _scaled, scaleFraction(_enemy->Strength(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
 }
 
 }  // namespace game

@@ -48,13 +48,14 @@ void HitForceManager::firstFrame() {
 void HitForceManager::CreateReduceTimer() {
   _draining = true;
   const uint32_t stamp = ++_timerStamp;
-  Quellan::GameTimer::CreateTimer(
-      kReduceTimer, kReduceTimerLength, Quellan::WhileAlive(this, [stamp](HitForceManager& self) {
-        if (self._draining && self._timerStamp == stamp) self.CreateReduceTimer();
-      }),
-      Quellan::WhileAlive(this, [stamp](HitForceManager& self, const Quellan::TickInfo& info) {
-        if (self._draining && self._timerStamp == stamp) self.ReduceTick(info);
-      }));
+  Quellan::GameTimer::CreateTimer(kReduceTimer, kReduceTimerLength,
+                                  Quellan::WhileAlive(this,
+                                                      [stamp](HitForceManager& self) {
+                                                        if (self._draining && self._timerStamp == stamp) self.CreateReduceTimer();
+                                                      }),
+                                  Quellan::WhileAlive(this, [stamp](HitForceManager& self, const Quellan::TickInfo& info) {
+                                    if (self._draining && self._timerStamp == stamp) self.ReduceTick(info);
+                                  }));
 }
 
 // Two writes, as the force's listeners have always heard them: the drain, then the clamp.
@@ -65,9 +66,7 @@ void HitForceManager::ReduceTick(const Quellan::TickInfo& info) {
 
 // Unclamped on purpose: the next drain tick clamps it, and a hit after the freeze may push the
 // finisher past the maximum.
-void HitForceManager::OnHit(Enemy* /*enemy*/) {
-  _force->Value(_force->Value() + _forceAdd->Value());
-}
+void HitForceManager::OnHit(Enemy* /*enemy*/) { _force->Value(_force->Value() + _forceAdd->Value()); }
 
 // A write that keeps the strength (a change of 0) still clamps the force.
 void HitForceManager::OnStrengthChange(float change) {

@@ -59,8 +59,8 @@ class GameTimer {
   using Callback = std::function<void()>;
   using TickCallback = std::function<void(const TickInfo&)>;
 
-  static void CreateTimer(const std::string& name, float duration, Callback onFinish = {}, TickCallback onTick = {},
-                          Callback onCancle = {}, bool useScaledTime = false);
+  static void CreateTimer(const std::string& name, float duration, Callback onFinish = {}, TickCallback onTick = {}, Callback onCancle = {},
+                          bool useScaledTime = false);
   static void CancleTimer(const std::string& name);
 };
 

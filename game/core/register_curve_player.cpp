@@ -5,8 +5,6 @@
 
 namespace game {
 
-void registerCurvePlayerTypes(engine::TypeRegistry& registry) {
-  Quellan::registerAnimCurvePlayer(registry);
-}
+void registerCurvePlayerTypes(engine::TypeRegistry& registry) { Quellan::registerAnimCurvePlayer(registry); }
 
 }  // namespace game

@@ -98,7 +98,7 @@ class Glide {
 
  private:
   struct State {
-    int id = -1;  // the tween under way; -1 when none
+    int id = -1;        // the tween under way; -1 when none
     uint64_t turn = 0;  // which To call the callbacks belong to
     std::optional<float> shown;
   };

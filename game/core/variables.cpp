@@ -73,33 +73,33 @@ void registerVariableTypes(engine::TypeRegistry& r) {
   r.asset<FloatSO>("FloatSO")
       .field<float>("_value", &FloatSO::_value)
       .op("Add", &FloatSO::Add)
-      .opFn("SetTo", [](FloatSO& self, FloatSO* var) {
-        if (var) self.SetTo(*var);
-        else engine::log::error("FloatSO \"" + self.assetName() + "\": SetTo was called without a variable");
-      })
+      .opFn("SetTo",
+            [](FloatSO& self, FloatSO* var) {
+              if (var) self.SetTo(*var);
+              else engine::log::error("FloatSO \"" + self.assetName() + "\": SetTo was called without a variable");
+            })
       .opFn("Value", [](FloatSO& self, float v) { self.Value(v); });
   r.asset<IntSO>("IntSO")
       .field<int>("_value", &IntSO::_value)
       .op("Add", &IntSO::Add)
-      .opFn("SetTo", [](IntSO& self, IntSO* var) {
-        if (var) self.SetTo(*var);
-        else engine::log::error("IntSO \"" + self.assetName() + "\": SetTo was called without a variable");
-      })
+      .opFn("SetTo",
+            [](IntSO& self, IntSO* var) {
+              if (var) self.SetTo(*var);
+              else engine::log::error("IntSO \"" + self.assetName() + "\": SetTo was called without a variable");
+            })
       .opFn("Value", [](IntSO& self, int v) { self.Value(v); });
-  r.asset<BoolSO>("BoolSO")
-      .field<bool>("_value", &BoolSO::_value)
-      .opFn("Value", [](BoolSO& self, bool v) { self.Value(v); });
-  r.asset<Vector3SO>("Vector3SO")
-      .field<engine::Vec3>("_value", &Vector3SO::_value)
-      .opFn("Value", [](Vector3SO& self, engine::Vec3 v) { self.Value(v); });
+  r.asset<BoolSO>("BoolSO").field<bool>("_value", &BoolSO::_value).opFn("Value", [](BoolSO& self, bool v) { self.Value(v); });
+  r.asset<Vector3SO>("Vector3SO").field<engine::Vec3>("_value", &Vector3SO::_value).opFn("Value", [](Vector3SO& self, engine::Vec3 v) {
+    self.Value(v);
+  });
   // An asset cannot point into a scene, so only null reads here; the scene sets it at run time,
   // through Value, from a wired call that names the transform.
   r.asset<TransformSO>("TransformSO")
       .field<engine::Ref<engine::Transform>>("_value", &TransformSO::_value)
       .opFn("Value", [](TransformSO& self, engine::Ref<engine::Transform> v) { self.Value(v); });
-  r.asset<LayerMaskSO>("LayerMaskSO")
-      .field<LayerMask>("_value", &LayerMaskSO::_value)
-      .opFn("Value", [](LayerMaskSO& self, LayerMask v) { self.Value(v); });
+  r.asset<LayerMaskSO>("LayerMaskSO").field<LayerMask>("_value", &LayerMaskSO::_value).opFn("Value", [](LayerMaskSO& self, LayerMask v) {
+    self.Value(v);
+  });
   r.asset<AnimationCurveSO>("AnimationCurveSO").field<engine::Curve>("_value", &AnimationCurveSO::_value);
   r.asset<AnimationCurve3DSO>("AnimationCurve3DSO")
       .field("X", &AnimationCurve3DSO::X)

@@ -18,12 +18,18 @@ void registerFlowTypes(engine::TypeRegistry& r) {
       .op("Load", &SaveChannelSO::Load);
 
   r.component<GameMaster>("GameMaster")
-      .field("_currentLevel", &GameMaster::_currentLevel).required()
-      .field("_save", &GameMaster::_save).required()
-      .field("_setLevel", &GameMaster::_setLevel).required()
-      .field("_levelGenerated", &GameMaster::_levelGenerated).required()
-      .field("_restartLevel", &GameMaster::_restartLevel).required()
-      .field("_nextLevel", &GameMaster::_nextLevel).required()
+      .field("_currentLevel", &GameMaster::_currentLevel)
+      .required()
+      .field("_save", &GameMaster::_save)
+      .required()
+      .field("_setLevel", &GameMaster::_setLevel)
+      .required()
+      .field("_levelGenerated", &GameMaster::_levelGenerated)
+      .required()
+      .field("_restartLevel", &GameMaster::_restartLevel)
+      .required()
+      .field("_nextLevel", &GameMaster::_nextLevel)
+      .required()
       .field("_loadingScreen", &GameMaster::_loadingScreen);
 }
 

@@ -43,8 +43,8 @@ void SaveChannelSO::Load() {
   }
   if (!record) {
     engine::log::warning(std::string("saved progress \"") + kKey + "\" is unreadable (" + problem +
-                         "); starting from the default level and coins, and the entry is kept beside " +
-                         store.path().string() + " before the next save replaces it");
+                         "); starting from the default level and coins, and the entry is kept beside " + store.path().string() +
+                         " before the next save replaces it");
     // The next Save() writes a fresh record; the store keeps this one first, so nothing is lost.
     store.keepAside(kKey);
     LoadData(DefaultValues);

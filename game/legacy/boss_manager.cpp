@@ -15,9 +15,7 @@ namespace game::legacy {
 
 engine::Ref<BossManager> BossManager::bossManagerInstance;
 
-void BossManager::created() {
-  bossManagerInstance = this;
-}
+void BossManager::created() { bossManagerInstance = this; }
 
 void BossManager::GoToBoss() {
   // Two arrivals would walk the character twice and open the fight twice.
@@ -81,7 +79,8 @@ void BossManager::HitBoss() {
     bossDown = true;
     if (boss) boss->BoxedByPlayer();
     fighting = false;
-    world().callLater(1.0f, [this] { BossFinished(); }, this);
+    world().callLater(
+        1.0f, [this] { BossFinished(); }, this);
     return;
   }
   if (MoneyManager* money = MoneyManager::moneyManagerInstance.get()) money->WinCoinDuringLevel();
@@ -102,13 +101,20 @@ void registerBossManager(engine::TypeRegistry& r) {
       .field("timeToGoToBoss", &BossManager::timeToGoToBoss)
       .field("bossScaleDownByHit", &BossManager::bossScaleDownByHit)
       .field("cdBetweenHits", &BossManager::cdBetweenHits)
-      .field("playerTransform", &BossManager::playerTransform).required()
-      .field("newPosChara", &BossManager::newPosChara).required()
-      .field("bossVisual", &BossManager::bossVisual).required()
-      .field("playerAnimator", &BossManager::playerAnimator).required()
-      .field("bossAnimator", &BossManager::bossAnimator).required()
-      .field("boss", &BossManager::boss).required()
-      .field("confettisFX", &BossManager::confettisFX).required()
+      .field("playerTransform", &BossManager::playerTransform)
+      .required()
+      .field("newPosChara", &BossManager::newPosChara)
+      .required()
+      .field("bossVisual", &BossManager::bossVisual)
+      .required()
+      .field("playerAnimator", &BossManager::playerAnimator)
+      .required()
+      .field("bossAnimator", &BossManager::bossAnimator)
+      .required()
+      .field("boss", &BossManager::boss)
+      .required()
+      .field("confettisFX", &BossManager::confettisFX)
+      .required()
       .op("GoToBoss", &BossManager::GoToBoss)
       .op("StartBossFight", &BossManager::StartBossFight)
       .op("HitBoss", &BossManager::HitBoss)

@@ -16,8 +16,7 @@ void ReportMissingManager(const engine::Component& component, const char* typeNa
   static std::set<std::tuple<uint32_t, uint32_t, std::string>> reported;
   const engine::HandleId id = component.handle();
   if (!reported.emplace(id.index, id.generation, manager).second) return;
-  engine::log::error("\"" + component.object().path() + "\": " + typeName + " needs a " + manager +
-                     " in the scene, and there is none");
+  engine::log::error("\"" + component.object().path() + "\": " + typeName + " needs a " + manager + " in the scene, and there is none");
 }
 
 }  // namespace game::legacy

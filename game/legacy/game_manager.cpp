@@ -23,9 +23,7 @@ void eraseEverything() { settings::eraseAllButSettings(); }
 
 }  // namespace
 
-void GameManager::created() {
-  gameManagerInstance = this;
-}
+void GameManager::created() { gameManagerInstance = this; }
 
 void GameManager::StartReload() {
   startRoutine(LoadSceneAsync(world().scenes().activeSceneIndex()));
@@ -73,7 +71,8 @@ void registerGameManager(engine::TypeRegistry& r) {
   r.component<GameManager>("GameManager")
       .field("timingDoubleClick", &GameManager::timingDoubleClick)
       .field("resetOnDoubleClick", &GameManager::resetOnDoubleClick)
-      .field("blackScreenAnimator", &GameManager::blackScreenAnimator).required()
+      .field("blackScreenAnimator", &GameManager::blackScreenAnimator)
+      .required()
       .op("ResetScene", &GameManager::ResetScene)
       .op("FullReset", &GameManager::FullReset);
 }

@@ -17,9 +17,7 @@ namespace game::legacy {
 
 engine::Ref<GlovesStacking> GlovesStacking::glovesStackingInstance;
 
-void GlovesStacking::created() {
-  glovesStackingInstance = this;
-}
+void GlovesStacking::created() { glovesStackingInstance = this; }
 
 float GlovesStacking::GloveSize() const { return rightGlove ? rightGlove->localScale().x : 0.0f; }
 
@@ -85,9 +83,12 @@ void registerGlovesStacking(engine::TypeRegistry& r) {
       .field("miniGlovesSize", &GlovesStacking::miniGlovesSize)
       .field("maxGlovesSize", &GlovesStacking::maxGlovesSize)
       .field("sizeUpPerCollectible", &GlovesStacking::sizeUpPerCollectible)
-      .field("rightGlove", &GlovesStacking::rightGlove).required()
-      .field("leftGlove", &GlovesStacking::leftGlove).required()
-      .field("fxUIRoot", &GlovesStacking::fxUIRoot).required()
+      .field("rightGlove", &GlovesStacking::rightGlove)
+      .required()
+      .field("leftGlove", &GlovesStacking::leftGlove)
+      .required()
+      .field("fxUIRoot", &GlovesStacking::fxUIRoot)
+      .required()
       .op("GetGloveSizeDown", &GlovesStacking::GetGloveSizeDown);
 }
 

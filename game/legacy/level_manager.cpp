@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/data/registry.h"
+#include "engine/input/touch_ui.h"
 #include "engine/platform/log.h"
 #include "engine/platform/prefs.h"
-#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/config_check.h"
@@ -17,9 +17,7 @@ namespace game::legacy {
 
 engine::Ref<LevelManager> LevelManager::levelManagerInstance;
 
-void LevelManager::created() {
-  levelManagerInstance = this;
-}
+void LevelManager::created() { levelManagerInstance = this; }
 
 void LevelManager::CurrentLevelToShow(int level) {
   currentLevelToShow = level;
@@ -47,9 +45,12 @@ void LevelManager::everyFrame() {
   if (touchedScreen) return;
   if (!engine::pressBeganOffButtons(world())) return;
   touchedScreen = true;
-  world().callLater(1.5f, [this] {
-    if (tutoRoot) tutoRoot->setActive(false);
-  }, this);
+  world().callLater(
+      1.5f,
+      [this] {
+        if (tutoRoot) tutoRoot->setActive(false);
+      },
+      this);
 }
 
 void LevelManager::Win() {
@@ -66,14 +67,16 @@ void LevelManager::Win() {
   // Money and level go to disk together now: a game killed on the win screen keeps both.
   engine::prefs().flush();
   levelWon.raise(next);
-  world().callLater(1.0f, [this] { ActivatedContinueButton(); }, this);
+  world().callLater(
+      1.0f, [this] { ActivatedContinueButton(); }, this);
 }
 
 void LevelManager::Lose() {
   levelFinished = true;
   if (loseRoot) loseRoot->setActive(true);
   if (moneyRoot) moneyRoot->setActive(true);
-  world().callLater(1.0f, [this] { ActivatedContinueButton(); }, this);
+  world().callLater(
+      1.0f, [this] { ActivatedContinueButton(); }, this);
 }
 
 void LevelManager::ActivatedContinueButton() {
@@ -83,15 +86,24 @@ void LevelManager::ActivatedContinueButton() {
 
 void registerLevelManager(engine::TypeRegistry& r) {
   r.component<LevelManager>("LevelManager")
-      .field("currentLevelTMP", &LevelManager::currentLevelTMP).required()
-      .field("currentLevelWinTMP", &LevelManager::currentLevelWinTMP).required()
-      .field("currentLevelLoseTMP", &LevelManager::currentLevelLoseTMP).required()
-      .field("winRoot", &LevelManager::winRoot).required()
-      .field("loseRoot", &LevelManager::loseRoot).required()
-      .field("moneyRoot", &LevelManager::moneyRoot).required()
-      .field("winContinueButton", &LevelManager::winContinueButton).required()
-      .field("loseContinueButton", &LevelManager::loseContinueButton).required()
-      .field("tutoRoot", &LevelManager::tutoRoot).required()
+      .field("currentLevelTMP", &LevelManager::currentLevelTMP)
+      .required()
+      .field("currentLevelWinTMP", &LevelManager::currentLevelWinTMP)
+      .required()
+      .field("currentLevelLoseTMP", &LevelManager::currentLevelLoseTMP)
+      .required()
+      .field("winRoot", &LevelManager::winRoot)
+      .required()
+      .field("loseRoot", &LevelManager::loseRoot)
+      .required()
+      .field("moneyRoot", &LevelManager::moneyRoot)
+      .required()
+      .field("winContinueButton", &LevelManager::winContinueButton)
+      .required()
+      .field("loseContinueButton", &LevelManager::loseContinueButton)
+      .required()
+      .field("tutoRoot", &LevelManager::tutoRoot)
+      .required()
       .op("Win", &LevelManager::Win)
       .op("Lose", &LevelManager::Lose)
       .op("ActivatedContinueButton", &LevelManager::ActivatedContinueButton);

@@ -31,9 +31,7 @@ int saturatingAdd(int a, int b) {
 
 }  // namespace
 
-void MoneyManager::created() {
-  moneyManagerInstance = this;
-}
+void MoneyManager::created() { moneyManagerInstance = this; }
 
 void MoneyManager::VisualMoney(int value) {
   visualMoney = value;
@@ -124,11 +122,16 @@ engine::Routine OnMoneyWon::Fly() {
 
 void registerMoneyManager(engine::TypeRegistry& r) {
   r.component<MoneyManager>("MoneyManager")
-      .field("coinIconAnimator", &MoneyManager::coinIconAnimator).required()
-      .field("finalPosCoin", &MoneyManager::finalPosCoin).required()
-      .field("initialPosCoin", &MoneyManager::initialPosCoin).required()
-      .field("moneyTMP", &MoneyManager::moneyTMP).required()
-      .field("moneyWonTMP", &MoneyManager::moneyWonTMP).required()
+      .field("coinIconAnimator", &MoneyManager::coinIconAnimator)
+      .required()
+      .field("finalPosCoin", &MoneyManager::finalPosCoin)
+      .required()
+      .field("initialPosCoin", &MoneyManager::initialPosCoin)
+      .required()
+      .field("moneyTMP", &MoneyManager::moneyTMP)
+      .required()
+      .field("moneyWonTMP", &MoneyManager::moneyWonTMP)
+      .required()
       .field("moneyLabel", &MoneyManager::moneyLabel)
       .op("WinCoinDuringLevel", &MoneyManager::WinCoinDuringLevel)
       .op("WinCoins", &MoneyManager::WinCoins);

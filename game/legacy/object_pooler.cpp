@@ -74,7 +74,8 @@ void AvoidFreezeFirstFx::firstFrame() {
   warm(fx.get());
   fxUI = pool->GetPooledObject("+1");
   warm(fxUI.get());
-  world().callLater(0.2f, [this] { DisableFX(); }, this);
+  world().callLater(
+      0.2f, [this] { DisableFX(); }, this);
 }
 
 void AvoidFreezeFirstFx::DisableFX() {
@@ -90,7 +91,8 @@ void registerObjectPooler(engine::TypeRegistry& r) {
   r.record<ObjectPoolItem>("ObjectPoolItem")
       .field("poolRoot", &ObjectPoolItem::poolRoot)
       .field("initialAmountInPool", &ObjectPoolItem::initialAmountInPool)
-      .field("objectToPool", &ObjectPoolItem::objectToPool).required();
+      .field("objectToPool", &ObjectPoolItem::objectToPool)
+      .required();
   r.component<ObjectPooler>("ObjectPooler")
       .field("itemsToPool", &ObjectPooler::itemsToPool)
       .op("CreateInitialPool", &ObjectPooler::CreateInitialPool);

@@ -4,9 +4,9 @@
 
 #include "engine/data/registry.h"
 #include "engine/input/touch_screen.h"
+#include "engine/input/touch_ui.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
-#include "engine/input/touch_ui.h"
 #include "engine/scene/scene_object.h"
 #include "engine/scene/world.h"
 #include "game/legacy/boss_manager.h"
@@ -17,9 +17,7 @@ namespace game::legacy {
 
 engine::Ref<PlayerController> PlayerController::playerControllerInstance;
 
-void PlayerController::created() {
-  playerControllerInstance = this;
-}
+void PlayerController::created() { playerControllerInstance = this; }
 
 void PlayerController::everyFrame() {
   engine::TouchScreen& touch = engine::TouchScreen::of(world());
@@ -76,7 +74,8 @@ void PlayerController::moverHit(const engine::MoverHit& hit) {
 void registerPlayerController(engine::TypeRegistry& r) {
   // Named apart from the strength runner's PlayerController: both live in one registry.
   r.component<PlayerController>("LegacyPlayerController")
-      .ownComponent(&PlayerController::characterController).required()
+      .ownComponent(&PlayerController::characterController)
+      .required()
       // As the strength runner's run speed: 0 never reaches the boss, and far above the shipped 7
       // the runner passes bots between two physics steps.
       .field("playerForwardSpeed", &PlayerController::playerForwardSpeed)
@@ -84,7 +83,8 @@ void registerPlayerController(engine::TypeRegistry& r) {
       .field("playerSideSpeed", &PlayerController::playerSideSpeed)
       .field("playerGravity", &PlayerController::playerGravity)
       .field("clampValueSides", &PlayerController::clampValueSides)
-      .field("charaAnimator", &PlayerController::charaAnimator).required();
+      .field("charaAnimator", &PlayerController::charaAnimator)
+      .required();
 }
 
 }  // namespace game::legacy

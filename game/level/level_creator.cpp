@@ -67,8 +67,7 @@ void LevelCreator::SetLevel() {
 }
 
 void LevelCreator::GenerateMultipliers() {
-  LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax,
-                   _multiplierStep);
+  LayMultiplierRow(_multiplierParent.get(), _multiplierTemplate, _multiplierEndTemplate, _multiplierSize, _multiplierMax, _multiplierStep);
 }
 
 void LevelCreator::GenerateLevelEnviroment() {
@@ -207,7 +206,8 @@ void LevelCreator::SetEnemyLevels(int level) {
     else if (e->EnemyPresetType == EnemyType::GiveStrength) give.push_back(e);
   }
 
-  const int count = enemy_plan::beatableCount(static_cast<int>(_enemyHolder->Enemies().size()), static_cast<int>(give.size()), *_beatablePercent);
+  const int count =
+      enemy_plan::beatableCount(static_cast<int>(_enemyHolder->Enemies().size()), static_cast<int>(give.size()), *_beatablePercent);
   const std::vector<int> gaps = enemy_plan::cutBudget(budget, count);
 
   std::vector<Enemy*> beatable = give;

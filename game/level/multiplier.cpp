@@ -28,7 +28,9 @@ Multiplier* placePlate(const engine::TemplateRef& plate, engine::Transform& pare
   engine::Transform& t = o.transform();
   t.setLocalPosition(t.localPosition() + engine::Vec3(0, 0, offset));
   if (m) m->Init(value);
-  else engine::log::error("the plate template \"" + plate.name() + "\" has no Multiplier on its root; \"" + o.path() + "\" counts for nothing");
+  else
+    engine::log::error("the plate template \"" + plate.name() + "\" has no Multiplier on its root; \"" + o.path() +
+                       "\" counts for nothing");
   return m;
 }
 
@@ -63,8 +65,8 @@ void Multiplier::contactBegin(const engine::Contact& contact) {
   _endGameTrigger->Invoke();
 }
 
-std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate,
-                                          const engine::TemplateRef& endPlate, float size, float max, float step) {
+std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate, const engine::TemplateRef& endPlate,
+                                          float size, float max, float step) {
   std::vector<Multiplier*> laid;
   if (!parent || !plate) return laid;
 
@@ -92,13 +94,16 @@ std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engin
 
 void registerMultiplierTypes(engine::TypeRegistry& r) {
   r.component<Multiplier>("Multiplier")
-      .field("_text", &Multiplier::_text).required()
-      .field("_champLayer", &Multiplier::_champLayer).required()
-      .field("_endGameTrigger", &Multiplier::_endGameTrigger).required()
-      .field("_gameMultiplier", &Multiplier::_gameMultiplier).required()
+      .field("_text", &Multiplier::_text)
+      .required()
+      .field("_champLayer", &Multiplier::_champLayer)
+      .required()
+      .field("_endGameTrigger", &Multiplier::_endGameTrigger)
+      .required()
+      .field("_gameMultiplier", &Multiplier::_gameMultiplier)
+      .required()
       .field("_multiplier", &Multiplier::_multiplier)
       .op("Init", &Multiplier::Init);
-
 }
 
 }  // namespace game

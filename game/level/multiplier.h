@@ -54,9 +54,8 @@ class Multiplier : public engine::Component {
 // have always shown them. A step of 0 or less lays the end plate alone, valued 1; a step too small
 // to move the value any more ends the row where it stalled. Returns the plates laid, the end plate
 // last; nothing without a parent or a plate template.
-std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate,
-                                          const engine::TemplateRef& endPlate, float size, float max, float step);
-
+std::vector<Multiplier*> LayMultiplierRow(engine::Transform* parent, const engine::TemplateRef& plate, const engine::TemplateRef& endPlate,
+                                          float size, float max, float step);
 
 void registerMultiplierTypes(engine::TypeRegistry& registry);
 

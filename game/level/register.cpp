@@ -17,7 +17,8 @@ void registerLevelTypes(engine::TypeRegistry& r) {
       .field("Level", &PremadeLevel::Level)
       .field("LevelTemplate", &PremadeLevel::LevelTemplate)
       // An end before the start would put the finish behind the runner.
-      .field("ZEnd", &PremadeLevel::ZEnd).range(0, kMaxTrackLength);
+      .field("ZEnd", &PremadeLevel::ZEnd)
+      .range(0, kMaxTrackLength);
 
   r.asset<SetPieceSO>("SetPieceSO")
       .field("Template", &SetPieceSO::Template)
@@ -25,9 +26,7 @@ void registerLevelTypes(engine::TypeRegistry& r) {
       .field("MinLevel", &SetPieceSO::MinLevel)
       .field("MaxLevel", &SetPieceSO::MaxLevel);
 
-  r.asset<LevelsDataSO>("LevelsDataSO")
-      .field("PremadeLevels", &LevelsDataSO::PremadeLevels)
-      .field("SetPieces", &LevelsDataSO::SetPieces);
+  r.asset<LevelsDataSO>("LevelsDataSO").field("PremadeLevels", &LevelsDataSO::PremadeLevels).field("SetPieces", &LevelsDataSO::SetPieces);
 
   r.asset<LevelObject>("LevelObject")
       .field("ID", &LevelObject::ID)
@@ -36,13 +35,17 @@ void registerLevelTypes(engine::TypeRegistry& r) {
   r.asset<TileObject>("TileObject").base<LevelObject>();
 
   r.component<LevelCreator>("LevelCreator")
-      .field("_currentLevel", &LevelCreator::_currentLevel).required()
-      .field("_levelsData", &LevelCreator::_levelsData).required()
+      .field("_currentLevel", &LevelCreator::_currentLevel)
+      .required()
+      .field("_levelsData", &LevelCreator::_levelsData)
+      .required()
       .field("_endPieceTemplate", &LevelCreator::_endPieceTemplate)
       .field("_startOffset", &LevelCreator::_startOffset)
       // Triggers
-      .field("_generateLevel", &LevelCreator::_generateLevel).required()
-      .field("_levelGenerated", &LevelCreator::_levelGenerated).required()
+      .field("_generateLevel", &LevelCreator::_generateLevel)
+      .required()
+      .field("_levelGenerated", &LevelCreator::_levelGenerated)
+      .required()
       // Multipliers
       .field("_multiplierParent", &LevelCreator::_multiplierParent)
       .field("_multiplierTemplate", &LevelCreator::_multiplierTemplate)
@@ -51,16 +54,24 @@ void registerLevelTypes(engine::TypeRegistry& r) {
       .field("_multiplierMax", &LevelCreator::_multiplierMax)
       .field("_multiplierStep", &LevelCreator::_multiplierStep)
       // Enemies
-      .field("_enemyHolder", &LevelCreator::_enemyHolder).required()
+      .field("_enemyHolder", &LevelCreator::_enemyHolder)
+      .required()
       .field("_minEnemyCount", &LevelCreator::_minEnemyCount)
-      .field("_baseMaxLevel", &LevelCreator::_baseMaxLevel).required()
-      .field("_maxLevelStep", &LevelCreator::_maxLevelStep).required()
-      .field("_beatablePercent", &LevelCreator::_beatablePercent).required()
+      .field("_baseMaxLevel", &LevelCreator::_baseMaxLevel)
+      .required()
+      .field("_maxLevelStep", &LevelCreator::_maxLevelStep)
+      .required()
+      .field("_beatablePercent", &LevelCreator::_beatablePercent)
+      .required()
       // Enviroment
-      .field("_minLength", &LevelCreator::_minLength).required()
-      .field("_maxLength", &LevelCreator::_maxLength).required()
-      .field("_lengthStep", &LevelCreator::_lengthStep).required()
-      .field("_currentLength", &LevelCreator::_currentLength).required()
+      .field("_minLength", &LevelCreator::_minLength)
+      .required()
+      .field("_maxLength", &LevelCreator::_maxLength)
+      .required()
+      .field("_lengthStep", &LevelCreator::_lengthStep)
+      .required()
+      .field("_currentLength", &LevelCreator::_currentLength)
+      .required()
       .op("GenerateMultipliers", &LevelCreator::GenerateMultipliers);
 }
 

@@ -181,13 +181,14 @@ void registerSceneryComponents(engine::TypeRegistry& r) {
       .opFn("IsWorking", [](CloudSpawner& self, bool working) { self.IsWorking(working); });
 
   r.component<RandomGradient>("RandomGradient")
-      .field("_setLevel", &RandomGradient::_setLevel).required()
-      .field("_mesh", &RandomGradient::_mesh).required()
-      .field("_gradients", &RandomGradient::_gradients).required();
+      .field("_setLevel", &RandomGradient::_setLevel)
+      .required()
+      .field("_mesh", &RandomGradient::_mesh)
+      .required()
+      .field("_gradients", &RandomGradient::_gradients)
+      .required();
 
-  r.component<AutoRotator>("AutoRotator")
-      .field("_rotateSpeed", &AutoRotator::_rotateSpeed)
-      .field("_axis", &AutoRotator::_axis);
+  r.component<AutoRotator>("AutoRotator").field("_rotateSpeed", &AutoRotator::_rotateSpeed).field("_axis", &AutoRotator::_axis);
 
   r.component<StaticOnCreate>("StaticOnCreate");
 }

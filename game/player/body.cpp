@@ -17,7 +17,6 @@ constexpr void (PlayerBodyManager::*kSetBodyOnStart)() = &PlayerBodyManager::Set
 
 }  // namespace
 
-
 void PlayerBodyManager::activated() {
   listen(_strength->OnChange, engine::Delegate<void(float)>::bind<kSetBodyOnChange>(this));
   listen(_start, engine::Delegate<void()>::bind<kSetBodyOnStart>(this));
@@ -31,17 +30,12 @@ void PlayerBodyManager::SetBody() {
   SetScale();
 }
 
-bool PlayerBodyManager::Configured() const {
-  return _mesh.get() && _scaled.get();
-}
+bool PlayerBodyManager::Configured() const { return _mesh.get() && _scaled.get(); }
 
-void PlayerBodyManager::SetMuscle() {
-  glideShapes(*this, _tween, _mesh, clampTo(_strength->Value(), 0, _maxMuscle->Value()));
-}
+void PlayerBodyManager::SetMuscle() { glideShapes(*this, _tween, _mesh, clampTo(_strength->Value(), 0, _maxMuscle->Value())); }
 
 void PlayerBodyManager::SetScale() {
-  glideScale(*this, _scaleTween, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(),
-             _maxScale->Value());
+  glideScale(*this, _scaleTween, _scaled, scaleFraction(_strength->Value(), _maxMuscle->Value()), _minScale->Value(), _maxScale->Value());
 }
 
 }  // namespace game

@@ -52,9 +52,8 @@ void FailDetector::physicsStep() {
     if (_startedFall) return;
     _startedFall = true;
     const unsigned fall = ++_fall;
-    Quellan::GameTimer::CreateTimer(
-        kCoyoteTimer, _coyoteTime,
-        Quellan::WhileAlive(this, [fall](FailDetector& self) { self.CoyoteTimeOver(fall); }));
+    Quellan::GameTimer::CreateTimer(kCoyoteTimer, _coyoteTime,
+                                    Quellan::WhileAlive(this, [fall](FailDetector& self) { self.CoyoteTimeOver(fall); }));
   } else if (_startedFall) {
     _startedFall = false;
     Quellan::GameTimer::CancleTimer(kCoyoteTimer);
@@ -70,10 +69,14 @@ void FailDetector::CoyoteTimeOver(unsigned fall) {
 
 void registerFailDetector(engine::TypeRegistry& r) {
   r.component<FailDetector>("FailDetector")
-      .field("_fail", &FailDetector::_fail).required()
-      .field("_started", &FailDetector::_started).required()
-      .field("_strength", &FailDetector::_strength).required()
-      .field("_controller", &FailDetector::_controller).required()
+      .field("_fail", &FailDetector::_fail)
+      .required()
+      .field("_started", &FailDetector::_started)
+      .required()
+      .field("_strength", &FailDetector::_strength)
+      .required()
+      .field("_controller", &FailDetector::_controller)
+      .required()
       .field("_coyoteTime", &FailDetector::_coyoteTime)
       .op("Fail", &FailDetector::Fail);
 }

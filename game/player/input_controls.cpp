@@ -8,8 +8,7 @@ engine::InputActionsDescription InputControls::Description() {
   return engine::InputActionsDescription{
       "InputControls",
       {{"GameInputs",
-        {{"TouchInput", engine::InputActionType::Value, /*initialStateCheck=*/true,
-          {{std::string(engine::kPrimaryTouchPath)}}}}}}};
+        {{"TouchInput", engine::InputActionType::Value, /*initialStateCheck=*/true, {{std::string(engine::kPrimaryTouchPath)}}}}}}};
 }
 
 InputControls::InputControls() : _asset(std::make_unique<engine::InputActions>(Description())) {

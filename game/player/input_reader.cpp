@@ -15,19 +15,12 @@ void InputReaderSO::OnEnable() {
 void InputReaderSO::OnTouchInput(const engine::InputActionContext& context) {
   const engine::TouchState& touch = context.readValue();
   switch (touch.phase) {
-    case engine::TouchPhase::Began:
-      OnTouchDown.raise(touch.position);
-      break;
-    case engine::TouchPhase::Moved:
-      OnTouchMove.raise(touch.position);
-      break;
+    case engine::TouchPhase::Began: OnTouchDown.raise(touch.position); break;
+    case engine::TouchPhase::Moved: OnTouchMove.raise(touch.position); break;
     case engine::TouchPhase::Ended:
-    case engine::TouchPhase::Canceled:
-      OnTouchUp.raise(touch.position);
-      break;
+    case engine::TouchPhase::Canceled: OnTouchUp.raise(touch.position); break;
     case engine::TouchPhase::None:
-    case engine::TouchPhase::Stationary:
-      break;
+    case engine::TouchPhase::Stationary: break;
   }
 }
 

@@ -92,19 +92,29 @@ void PlayerController::physicsStep() {
 
 void registerPlayerController(engine::TypeRegistry& r) {
   r.component<PlayerController>("PlayerController")
-      .ownComponent(&PlayerController::_controller).required()
-      .field("_inputs", &PlayerController::_inputs).required()
+      .ownComponent(&PlayerController::_controller)
+      .required()
+      .field("_inputs", &PlayerController::_inputs)
+      .required()
       // World units a second along the track: 0 never gets anywhere, and far above the shipped
       // 8.5 the runner crosses a fight volume between two physics steps.
-      .field("_speed", &PlayerController::_speed).required().positive(100)
-      .field("_lerp", &PlayerController::_lerp).required()
-      .field("_target", &PlayerController::_target).required()
+      .field("_speed", &PlayerController::_speed)
+      .required()
+      .positive(100)
+      .field("_lerp", &PlayerController::_lerp)
+      .required()
+      .field("_target", &PlayerController::_target)
+      .required()
       .field("_minX", &PlayerController::_minX)
       .field("_maxX", &PlayerController::_maxX)
-      .field("_start", &PlayerController::_start).required()
-      .field("_fail", &PlayerController::_fail).required()
-      .field("_phaseTwo", &PlayerController::_phaseTwo).required()
-      .field("_endPunch", &PlayerController::_endPunch).required();
+      .field("_start", &PlayerController::_start)
+      .required()
+      .field("_fail", &PlayerController::_fail)
+      .required()
+      .field("_phaseTwo", &PlayerController::_phaseTwo)
+      .required()
+      .field("_endPunch", &PlayerController::_endPunch)
+      .required();
 }
 
 }  // namespace game

@@ -153,13 +153,12 @@ void UIItemDisplayer::Show() {
 // OnEnd comes after the fade even when the group has gone meanwhile: what it starts (switching a
 // panel off, say) must still happen.
 void UIItemHider::Hide() {
-  Quellan::Tween::Lerp(
-      1, 0, _duration,
-      Quellan::WhileAlive(this,
-                          [](UIItemHider& h, float alpha) {
-                            if (engine::ui::UiGroup* group = h._cg.get()) group->setAlpha(alpha);
-                          }),
-      Quellan::WhileAlive(this, [](UIItemHider& h) { h.OnEnd.Invoke(); }));
+  Quellan::Tween::Lerp(1, 0, _duration,
+                       Quellan::WhileAlive(this,
+                                           [](UIItemHider& h, float alpha) {
+                                             if (engine::ui::UiGroup* group = h._cg.get()) group->setAlpha(alpha);
+                                           }),
+                       Quellan::WhileAlive(this, [](UIItemHider& h) { h.OnEnd.Invoke(); }));
 }
 
 // --- WorldCanvasFaceCamera ----------------------------------------------------------------------
@@ -177,32 +176,41 @@ void WorldCanvasFaceCamera::everyFrame() {
 
 void registerNoticeTypes(engine::TypeRegistry& r) {
   r.component<Floater>("Floater")
-      .field("_text", &Floater::_text).required()
-      .field("_group", &Floater::_group).required()
-      .field("_setTrigger", &Floater::_setTrigger).required()
+      .field("_text", &Floater::_text)
+      .required()
+      .field("_group", &Floater::_group)
+      .required()
+      .field("_setTrigger", &Floater::_setTrigger)
+      .required()
       .field("_duration", &Floater::_duration)
       .field("_fadeOut", &Floater::_fadeOut)
       .field("_isShown", &Floater::_isShown)
       .op("UpdateText", &Floater::UpdateText);
   r.component<CoinUpdater>("CoinUpdater")
-      .field("_coin", &CoinUpdater::_coin).required()
-      .field("_floaters", &CoinUpdater::_floaters).required()
+      .field("_coin", &CoinUpdater::_coin)
+      .required()
+      .field("_floaters", &CoinUpdater::_floaters)
+      .required()
       .op("ShowChange", &CoinUpdater::ShowChange);
   r.component<EnemyStrengthIndicator>("EnemyStrengthIndicator")
       .ownComponent(&EnemyStrengthIndicator::_cg)
-      .field("_enemy", &EnemyStrengthIndicator::_enemy).required()
-      .field("_text", &EnemyStrengthIndicator::_text).required()
+      .field("_enemy", &EnemyStrengthIndicator::_enemy)
+      .required()
+      .field("_text", &EnemyStrengthIndicator::_text)
+      .required()
       .field("_duration", &EnemyStrengthIndicator::_duration)
       .field("_alphaAnim", &EnemyStrengthIndicator::_alphaAnim)
       .field("_scaleAnim", &EnemyStrengthIndicator::_scaleAnim)
       .op("Show", &EnemyStrengthIndicator::Show)
       .op("Defeat", &EnemyStrengthIndicator::Defeat);
   r.component<UIItemDisplayer>("UIItemDisplayer")
-      .ownComponent(&UIItemDisplayer::_cg).required()
+      .ownComponent(&UIItemDisplayer::_cg)
+      .required()
       .field("_duration", &UIItemDisplayer::_duration)
       .op("Show", &UIItemDisplayer::Show);
   r.component<UIItemHider>("UIItemHider")
-      .ownComponent(&UIItemHider::_cg).required()
+      .ownComponent(&UIItemHider::_cg)
+      .required()
       .field("_duration", &UIItemHider::_duration)
       .field("OnEnd", &UIItemHider::OnEnd)
       .op("Hide", &UIItemHider::Hide);

@@ -90,7 +90,7 @@ class EnemyStrengthIndicator : public engine::Component {
 
   engine::Ref<Enemy> _enemy;
   engine::Ref<engine::ui::Text> _text;
-  float _duration = 0.5f;  // of each fade
+  float _duration = 0.5f;                // of each fade
   engine::Ref<engine::ui::UiGroup> _cg;  // found on the own object
   // Configured on the label, but the fades are plain linear glides.
   Quellan::AnimationCurveSO* _alphaAnim = nullptr;
@@ -101,7 +101,6 @@ class EnemyStrengthIndicator : public engine::Component {
 class UIItemDisplayer : public engine::Component {
  public:
   void Show();
-
 
  private:
   friend void registerNoticeTypes(engine::TypeRegistry&);
@@ -114,7 +113,6 @@ class UIItemDisplayer : public engine::Component {
 class UIItemHider : public engine::Component {
  public:
   void Hide();
-
 
   engine::WiredEvent<> OnEnd;
 

@@ -78,7 +78,6 @@ class BuildUpToVal : public engine::Component {
   void Play(Quellan::IntSO* end);
   void Play(Quellan::FloatSO* end);
 
-
  private:
   friend void registerValueDisplayTypes(engine::TypeRegistry&);
 
@@ -90,7 +89,6 @@ class BuildUpToVal : public engine::Component {
 class TotalPoints : public engine::Component {
  public:
   void SetText();
-
 
  private:
   friend void registerValueDisplayTypes(engine::TypeRegistry&);

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 int raises(const std::vector<json>& trace, const std::string& channel) {
-  return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const json& l) { return l["kind"] == "raise" && l["name"] == channel; }));
+  return static_cast<int>(
+      std::count_if(trace.begin(), trace.end(), [&](const json& l) { return l["kind"] == "raise" && l["name"] == channel; }));
 }
 
 std::vector<float> strengths(const std::vector<json>& trace) {
@@ -34,14 +35,14 @@ std::vector<float> strengths(const std::vector<json>& trace) {
 // by side, one of which the plan makes unbeatable. Any order of the three is a level.
 void writeTrickyLevels(const Scratch& s) {
   apptest::writeGame(s);
-  s.write("content/templates/gates.json", piece("Gates", gate("Gates", "Minus", -50, -1.5f, 4) + ", " + gate("Gates", "Plus", 10, -4, -1.5f)));
+  s.write("content/templates/gates.json",
+          piece("Gates", gate("Gates", "Minus", -50, -1.5f, 4) + ", " + gate("Gates", "Plus", 10, -4, -1.5f)));
   s.write("content/templates/hole.json", R"({"name": "Hole", "children": [
     {"name": "Near", "position": [0, -0.5, 4], "components": [{"type": "BoxCollider", "size": [8, 1, 8]}]},
     {"name": "Left", "position": [-2.5, -0.5, 10], "components": [{"type": "BoxCollider", "size": [3, 1, 20]}]},
     {"name": "Right", "position": [2.5, -0.5, 10], "components": [{"type": "BoxCollider", "size": [3, 1, 20]}]},
     {"name": "Far", "position": [0, -0.5, 19], "components": [{"type": "BoxCollider", "size": [8, 1, 2]}]}]})");
-  s.write("content/templates/foes.json",
-          piece("Foes", R"({"template": "enemy", "name": "Enemy A", "position": [-2, 0, 12]},
+  s.write("content/templates/foes.json", piece("Foes", R"({"template": "enemy", "name": "Enemy A", "position": [-2, 0, 12]},
                            {"template": "enemy", "name": "Enemy B", "position": [2, 0, 12]})"));
   s.write("content/templates/end.json", endPiece());
   s.write("content/assets/GatePiece.json", setPiece("gates", 20, 1, -1));
@@ -61,9 +62,8 @@ TEST(Autoplay, WinsALevelThroughTheTouchScreenAndStopsRightAfterMovingOn) {
     SCOPED_TRACE(seed);
     Scratch s;
     writeTrickyLevels(s);
-    const auto r = runProgram(std::string("--headless --autoplay --levels 1 --seconds 120 --seed ") + seed +
-                                  " --prefs p.json --trace t.jsonl",
-                              s.dir);
+    const auto r =
+        runProgram(std::string("--headless --autoplay --levels 1 --seconds 120 --seed ") + seed + " --prefs p.json --trace t.jsonl", s.dir);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<json> trace = readTrace(s.dir / "t.jsonl");
     EXPECT_EQ(raises(trace, "RunStart"), 1);

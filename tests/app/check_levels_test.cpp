@@ -30,8 +30,8 @@ void writeLevels(const Scratch& s, bool faulty) {
           piece("Lonely", faulty ? R"({"template": "enemy", "position": [0, 0, 12]})"
                                  : R"({"template": "enemy", "position": [-2, 0, 12]}, {"template": "enemy", "position": [2, 0, 12]})"));
   s.write("content/templates/guards.json",
-          piece("Guards", std::string(R"({"template": "guard", "position": [-2, 0, 12]}, {"template": ")") +
-                              (faulty ? "guard" : "enemy") + R"(", "position": [2, 0, 12]})"));
+          piece("Guards", std::string(R"({"template": "guard", "position": [-2, 0, 12]}, {"template": ")") + (faulty ? "guard" : "enemy") +
+                              R"(", "position": [2, 0, 12]})"));
   s.write("content/templates/end.json", endPiece(faulty ? 4 : 5));
   s.write("content/assets/Road.json", setPiece("road", 20, 1, faulty ? 2 : -1));
   s.write("content/assets/Flat.json", setPiece("road", faulty ? 0 : 20, 1, 2));

@@ -57,7 +57,8 @@ inline void writeGame(const engine::testing::Scratch& s, const GameSetup& g = {}
   {"name": "Show Lose", "components": [{"type": "ChannelListener", "_listened": {"asset": "Fail"},
     "OnTrigger": [{"target": {"object": "Canvas/Lose"}, "call": "SetActive", "arg": true}]}]}]})");
 
-  for (const char* channel : {"SetLevel", "LevelGenerated", "RestartLevel", "NextLevel", "RunStart", "Fail", "SecondPhase", "FinishingPunch"})
+  for (const char* channel :
+       {"SetLevel", "LevelGenerated", "RestartLevel", "NextLevel", "RunStart", "Fail", "SecondPhase", "FinishingPunch"})
     s.write(std::string("content/assets/") + channel + ".json", R"({"type": "TriggerChannelSO"})");
   for (const char* channel : {"PlayerPunch", "EnemyHit"})
     s.write(std::string("content/assets/") + channel + ".json", R"({"type": "EnemyChannelSO"})");
@@ -118,11 +119,15 @@ inline std::string piece(const std::string& name, const std::string& extra = "")
 inline std::string gate(const std::string& owner, const std::string& name, float change, float x0, float x1) {
   const std::string x = std::to_string((x0 + x1) / 2), w = std::to_string(x1 - x0);
   return R"({"name": ")" + name + R"(", "position": [)" + x + R"(, 1, 10], "components": [
-    {"type": "BoxCollider", "isTrigger": true, "size": [)" + w + R"(, 2, 0.4]},
-    {"type": "MusclePickup", "_muscleChange": )" + std::to_string(change) + R"(, "_muscleAmount": {"asset": "PlayerStrength"}},
+    {"type": "BoxCollider", "isTrigger": true, "size": [)" +
+         w + R"(, 2, 0.4]},
+    {"type": "MusclePickup", "_muscleChange": )" +
+         std::to_string(change) + R"(, "_muscleAmount": {"asset": "PlayerStrength"}},
     {"type": "EventTriggerCollider", "_observedLayers": {"asset": "PlayerLayer"},
-     "OnEnter": [{"target": {"component": ")" + owner + "/" + name + R"(:MusclePickup"}, "call": "DoAction"},
-                 {"target": {"object": ")" + owner + "/" + name + R"("}, "call": "SetActive", "arg": false}]}]})";
+     "OnEnter": [{"target": {"component": ")" +
+         owner + "/" + name + R"(:MusclePickup"}, "call": "DoAction"},
+                 {"target": {"object": ")" +
+         owner + "/" + name + R"("}, "call": "SetActive", "arg": false}]}]})";
 }
 
 // The end piece: the centring volume, the finishing punch, and the row's slot as its fifth child

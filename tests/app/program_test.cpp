@@ -26,9 +26,21 @@ TEST(Program, HeadlessRunWritesTraceAndFlushesPreferences) {
 }
 
 TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
-  const char* cases[] = {"--bogus", "--frames", "--frames ten", "--fps 0", "--dump 5", "--size 10by10",
-                         "--loop sideways", "--seconds -1", "--scene ../../etc", "--levels 0", "--autoplay --input in.jsonl",
-                         "--check-levels 7", "--check-levels 5-2", "--check-levels 3-", "--check-levels 1-3 --autoplay",
+  const char* cases[] = {"--bogus",
+                         "--frames",
+                         "--frames ten",
+                         "--fps 0",
+                         "--dump 5",
+                         "--size 10by10",
+                         "--loop sideways",
+                         "--seconds -1",
+                         "--scene ../../etc",
+                         "--levels 0",
+                         "--autoplay --input in.jsonl",
+                         "--check-levels 7",
+                         "--check-levels 5-2",
+                         "--check-levels 3-",
+                         "--check-levels 1-3 --autoplay",
                          "--check-levels 1-3 --frames 9"};
   for (const char* args : cases) {
     const auto r = runProgram(std::string("--headless ") + args);
@@ -37,8 +49,8 @@ TEST(Program, BadCommandLinesGetUsageAndNonZeroStatus) {
   }
   const auto help = runProgram("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* opt : {"--loop", "--scene", "--headless", "--frames", "--seconds", "--levels", "--seed", "--prefs",
-                          "--input", "--autoplay", "--trace", "--dump", "--screenshot", "--check-levels"})
+  for (const char* opt : {"--loop", "--scene", "--headless", "--frames", "--seconds", "--levels", "--seed", "--prefs", "--input",
+                          "--autoplay", "--trace", "--dump", "--screenshot", "--check-levels"})
     EXPECT_THAT(help.output, HasSubstr(opt));
   EXPECT_THAT(help.output, HasSubstr("NextLevel")) << "--levels says what a finished level is";
 }
@@ -97,7 +109,8 @@ TEST(Program, ScriptedInputIsCheckedBeforeAnythingPlays) {
   EXPECT_NE(bad.status, 0);
   EXPECT_THAT(bad.output, HasSubstr("in.jsonl:2"));
   s.write("in.jsonl", "{\"t\":0.1,\"phase\":\"began\",\"x\":10,\"y\":10}\n{\"t\":0.2,\"phase\":\"ended\",\"x\":10,\"y\":10}\n");
-  const auto good = runProgram("--headless --frames 30 --prefs '" + (s.dir / "p.json").string() + "' --input '" + (s.dir / "in.jsonl").string() + "'");
+  const auto good =
+      runProgram("--headless --frames 30 --prefs '" + (s.dir / "p.json").string() + "' --input '" + (s.dir / "in.jsonl").string() + "'");
   EXPECT_EQ(good.status, 0) << good.output;
 }
 
@@ -105,8 +118,8 @@ TEST(Program, HeadlessScreenshotOfTheShowcaseIsAPicture) {
   Scratch s;
   // The software GL driver's own blocks read as leaks under the sanitizers (see tests/CMakeLists.txt).
   if (const char* asan = std::getenv("ASAN_OPTIONS"); asan && *asan) setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
-  const auto r = runProgram("--headless --scene showcase --frames 12 --screenshot '10:" + (s.dir / "shot.png").string() +
-                            "' --prefs '" + (s.dir / "p.json").string() + "'");
+  const auto r = runProgram("--headless --scene showcase --frames 12 --screenshot '10:" + (s.dir / "shot.png").string() + "' --prefs '" +
+                            (s.dir / "p.json").string() + "'");
   if (r.status != 0 && r.output.find("offscreen OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string png = readFile(s.dir / "shot.png");

@@ -185,26 +185,28 @@ TEST(BadInput, DamagedContentStopsTheRunNamingTheFileAndLeavesThePlayerDataAlone
        scene + ": /objects/0/components/0/_triggerType: expected a whole number, got a list"},
       {"scene: missing reference", scene, edit([&](json& d) { sceneComponent(d)["_trigger"][0]["target"]["asset"] = "Sav"; }),
        scene + ": /objects/0/components/0/_trigger/0/target: no asset named \"Sav\""},
-      {"shipped boot scene: syntax error", "content/scenes/boot.json", cutInHalf,
-       "content/scenes/boot.json: /: JSON syntax error at line", false},
+      {"shipped boot scene: syntax error", "content/scenes/boot.json", cutInHalf, "content/scenes/boot.json: /: JSON syntax error at line",
+       false},
 
       {"template: syntax error", tmpl, cutInHalf, tmpl + ": /: JSON syntax error at line"},
       {"template: unknown type", tmpl, edit([](json& d) { d["components"][0]["type"] = "EventTrigger"; }),
        tmpl + ": /components/0/type: unknown component type \"EventTrigger\""},
       {"template: unknown field", tmpl, edit([](json& d) { d["components"][0]["_delay"] = 1; }),
        tmpl + ": /components/0/_delay: unknown field \"_delay\" of EventTriggerer"},
-      {"template: wrong type", tmpl, edit([](json& d) { d["layer"] = "high"; }),
-       tmpl + ": /layer: expected a whole number, got a string"},
+      {"template: wrong type", tmpl, edit([](json& d) { d["layer"] = "high"; }), tmpl + ": /layer: expected a whole number, got a string"},
       {"template: missing reference", tmpl, edit([](json& d) { d["components"][0]["_trigger"][0]["target"]["asset"] = "Coinz"; }),
        tmpl + ": /components/0/_trigger/0/target: no asset named \"Coinz\""},
 
       {"asset: syntax error", asset, cutInHalf, asset + ": /: JSON syntax error at line"},
-      {"asset: unknown type", asset, edit([](json& d) { d["type"] = "SaveChannel"; }), asset + ": /type: unknown asset type \"SaveChannel\""},
+      {"asset: unknown type", asset, edit([](json& d) { d["type"] = "SaveChannel"; }),
+       asset + ": /type: unknown asset type \"SaveChannel\""},
       {"asset: unknown field", asset, edit([](json& d) { d["_autosave"] = true; }),
        asset + ": /_autosave: unknown field \"_autosave\" of SaveChannelSO"},
       {"asset: wrong type", asset, edit([](json& d) { d["DefaultValues"]["Level"] = "one"; }),
        asset + ": /DefaultValues/Level: expected a whole number, got a string"},
-      {"asset: missing reference", asset, edit([](json& d) { d["_level"] = {{"asset", "Nowhere"}}; }),
+      {"asset: missing reference", asset, edit([](json& d) {
+         d["_level"] = {{"asset", "Nowhere"}};
+       }),
        asset + ": /_level: no asset named \"Nowhere\""},
   };
   for (const Case& c : cases) {
@@ -213,8 +215,7 @@ TEST(BadInput, DamagedContentStopsTheRunNamingTheFileAndLeavesThePlayerDataAlone
     ASSERT_TRUE(fs::exists(s.dir / c.file)) << c.file;
     const std::string damaged = c.damage(s.read(c.file));
     s.write(c.file, damaged);
-    const auto r = engine::testing::runProgram(
-        c.progressScene ? kRun : "--headless --frames 10 --prefs p.json --trace t.jsonl", s.dir);
+    const auto r = engine::testing::runProgram(c.progressScene ? kRun : "--headless --frames 10 --prefs p.json --trace t.jsonl", s.dir);
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr(c.expected));
     const std::vector<std::string> errors = logLines(s.dir / "t.jsonl", "error");
@@ -268,7 +269,8 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
       {"capsule of negative radius", brute,
        [](json& d) { d["children"][3]["children"][1]["children"][1]["components"][1]["radius"] = -0.085; },
        ": /children/3/children/1/children/1/components/1/radius: -0.085 is out of range: it must be above 0"},
-      {"glove runner standing still", "content/scenes/gloves.json", [](json& d) { d["objects"][9]["components"][1]["playerForwardSpeed"] = 0; },
+      {"glove runner standing still", "content/scenes/gloves.json",
+       [](json& d) { d["objects"][9]["components"][1]["playerForwardSpeed"] = 0; },
        "content/scenes/gloves.json: /objects/9/components/1/playerForwardSpeed: 0 is out of range: it must be above 0 and up to 100", true},
   };
   for (const Case& c : cases) {
@@ -277,8 +279,8 @@ TEST(BadInput, ContentValuesThatCannotWorkStopTheStartNamingTheRange) {
     json doc = json::parse(s.read(c.file));
     c.damage(doc);
     s.write(c.file, doc.dump(1));
-    const auto r = engine::testing::runProgram(std::string("--headless --frames 10 --prefs p.json --trace t.jsonl") +
-                                                   (c.gloves ? " --loop gloves" : ""), s.dir);
+    const auto r = engine::testing::runProgram(
+        std::string("--headless --frames 10 --prefs p.json --trace t.jsonl") + (c.gloves ? " --loop gloves" : ""), s.dir);
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_EQ(occurrences(r.output, c.expected), 1u) << "said once\n" << r.output;
     ASSERT_EQ(logLines(s.dir / "t.jsonl", "error").size(), 1u) << r.output;
@@ -439,7 +441,8 @@ TEST(BadInput, HeadlessRunsSayHowTheyEnd) {
   Scratch s;
   const auto ended = engine::testing::runProgram("--headless --frames 30 --prefs p.json", s.dir);
   ASSERT_EQ(ended.status, 0) << ended.output;
-  EXPECT_EQ(engine::testing::linesOf(ended.output), (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
+  EXPECT_EQ(engine::testing::linesOf(ended.output),
+            (std::vector<std::string>{"brawn-dash: 30 frames, 0 levels finished; progress in p.json"}));
 
   // Long enough for a sanitizer build to be past its start, where the stop signal is taken.
   const auto endless = engine::testing::runProgram("--headless --prefs p.json", s.dir, "timeout --preserve-status -s INT 6");
@@ -455,8 +458,9 @@ TEST(BadInput, NoDisplayIsOneLineAndANonZeroExit) {
   const auto r = engine::testing::runProgram("--frames 30 --prefs p.json", s.dir,
                                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(engine::testing::linesOf(r.output), (std::vector<std::string>{"brawn-dash: no display to open a window on; play with --headless, "
-                                                             "or under a virtual display (xvfb-run ./play)"}));
+  EXPECT_EQ(engine::testing::linesOf(r.output),
+            (std::vector<std::string>{"brawn-dash: no display to open a window on; play with --headless, "
+                                      "or under a virtual display (xvfb-run ./play)"}));
 }
 
 TEST(BadInput, AWindowedStartPrintsOnlyTheGamesOwnLines) {

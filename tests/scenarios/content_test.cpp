@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../engine/platform/capture.h"
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/data/asset.h"
@@ -46,7 +47,6 @@
 #include "game/player/register.h"
 #include "game/player/register_body.h"
 #include "game/ui/register.h"
-#include "../engine/platform/capture.h"
 
 using namespace engine;
 using engine::testing::LogCapture;

@@ -67,9 +67,7 @@ constexpr int kFlushReturned = kFlushSteps + 1;
 long long momentOf(int generation, int step) { return generation * 16LL + step; }
 
 // Two versions that differ in length and in every byte, so any mix of them is caught.
-std::string payloadFor(int generation) {
-  return generation % 2 ? std::string(3000, 'a') : std::string(5000, 'b');
-}
+std::string payloadFor(int generation) { return generation % 2 ? std::string(3000, 'a') : std::string(5000, 'b'); }
 
 // A second launch of the game: reads the store, then saves a new generation after another for as
 // long as it lives.
@@ -142,8 +140,7 @@ TEST(CrashSafety, AKillAtAnyMomentOfASaveLeavesTheOldFileOrTheNewWhole) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped by itself, status " << status;
 
     const json doc = json::parse(engine::testing::readFile(path), nullptr, false);
-    ASSERT_TRUE(doc.is_object() && doc.size() == 2 && doc.contains("Gen") && doc["Gen"].is_number_integer() &&
-                doc.contains("Payload"))
+    ASSERT_TRUE(doc.is_object() && doc.size() == 2 && doc.contains("Gen") && doc["Gen"].is_number_integer() && doc.contains("Payload"))
         << "a torn file";
     const int found = doc["Gen"].get<int>();
     ASSERT_TRUE(found == state->completed || found == state->writing)

@@ -29,8 +29,8 @@ bool isRaise(const json& l, const char* name) { return l["kind"] == "raise" && l
 TEST(Finisher, TheUppercutOnTheChampionIsOneLandedHitThatAddsToTheLaunch) {
   if (!levelSceneShipped()) GTEST_SKIP() << "the content has no level scene yet";
   Scratch s;
-  const ProgramResult r = runProgram("--headless --autoplay --seed 1 --levels 2 --prefs '" + s.path("p.json") + "' --trace '" +
-                                     s.path("t.jsonl") + "'");
+  const ProgramResult r =
+      runProgram("--headless --autoplay --seed 1 --levels 2 --prefs '" + s.path("p.json") + "' --trace '" + s.path("t.jsonl") + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<json> trace = readTrace(s.dir / "t.jsonl");
   const float forceAdd = tuning("ForceAdd");

@@ -135,13 +135,27 @@ class Humanoid : public ::testing::Test {
 
 TEST_F(Humanoid, SkeletonHasTheNamedBonesUnderTheHips) {
   // bone, parent
-  const std::map<std::string, std::string> expected = {
-      {"Hips", ""},           {"Spine", "Hips"},          {"Chest", "Spine"},         {"Neck", "Chest"},
-      {"Head", "Neck"},       {"ShoulderL", "Chest"},     {"ShoulderR", "Chest"},     {"UpperArmL", "ShoulderL"},
-      {"UpperArmR", "ShoulderR"}, {"ForeArmL", "UpperArmL"}, {"ForeArmR", "UpperArmR"}, {"HandL", "ForeArmL"},
-      {"HandR", "ForeArmR"},  {"GloveL", "HandL"},        {"GloveR", "HandR"},        {"UpperLegL", "Hips"},
-      {"UpperLegR", "Hips"},  {"LowerLegL", "UpperLegL"}, {"LowerLegR", "UpperLegR"}, {"FootL", "LowerLegL"},
-      {"FootR", "LowerLegR"}};
+  const std::map<std::string, std::string> expected = {{"Hips", ""},
+                                                       {"Spine", "Hips"},
+                                                       {"Chest", "Spine"},
+                                                       {"Neck", "Chest"},
+                                                       {"Head", "Neck"},
+                                                       {"ShoulderL", "Chest"},
+                                                       {"ShoulderR", "Chest"},
+                                                       {"UpperArmL", "ShoulderL"},
+                                                       {"UpperArmR", "ShoulderR"},
+                                                       {"ForeArmL", "UpperArmL"},
+                                                       {"ForeArmR", "UpperArmR"},
+                                                       {"HandL", "ForeArmL"},
+                                                       {"HandR", "ForeArmR"},
+                                                       {"GloveL", "HandL"},
+                                                       {"GloveR", "HandR"},
+                                                       {"UpperLegL", "Hips"},
+                                                       {"UpperLegR", "Hips"},
+                                                       {"LowerLegL", "UpperLegL"},
+                                                       {"LowerLegR", "UpperLegR"},
+                                                       {"FootL", "LowerLegL"},
+                                                       {"FootR", "LowerLegR"}};
   const Skeleton& s = skeleton();
   ASSERT_EQ(s.boneCount(), static_cast<int>(expected.size()));
   for (const Bone& b : s.bones) {
@@ -200,7 +214,7 @@ TEST_F(Humanoid, BodyMeshIsLowPolyColouredAndSmoothlySkinned) {
 
 // Widths measured on the skinned result, the way the renderer's CPU path deforms it.
 struct Girth {
-  float chest = 0;     // full width of the torso at shoulder height, arms excluded
+  float chest = 0;        // full width of the torso at shoulder height, arms excluded
   float upperArm = 0;     // mean distance of the right upper arm's vertices from its own axis
   float thigh = 0;        // the same for the right thigh
   float headForward = 0;  // the front of the face
@@ -278,10 +292,10 @@ struct ClipCase {
   bool loop;
 };
 const ClipCase kClips[] = {
-    {"Idle", 2.0f, true},     {"Run", 0.6f, true},         {"Punch1", 0.5f, false},  {"Punch2", 0.6f, false},
-    {"Punch3", 0.7f, false},  {"PlayerPunch", 0.6f, false}, {"Stumble", 1.0f, false}, {"FinishPunch", 1.2f, false},
-    {"Victory", 1.0f, true},  {"Defeat", 1.6f, false},     {"Running", 0.6f, true},  {"Boxing", 0.6f, true},
-    {"Walk", 1.0f, true},     {"IdleBoxing", 0.8f, true},  {"Left", 0.45f, false},   {"Right", 0.45f, false},
+    {"Idle", 2.0f, true},    {"Run", 0.6f, true},          {"Punch1", 0.5f, false},  {"Punch2", 0.6f, false},
+    {"Punch3", 0.7f, false}, {"PlayerPunch", 0.6f, false}, {"Stumble", 1.0f, false}, {"FinishPunch", 1.2f, false},
+    {"Victory", 1.0f, true}, {"Defeat", 1.6f, false},      {"Running", 0.6f, true},  {"Boxing", 0.6f, true},
+    {"Walk", 1.0f, true},    {"IdleBoxing", 0.8f, true},   {"Left", 0.45f, false},   {"Right", 0.45f, false},
     {"Hit", 0.5f, false},
 };
 
@@ -441,12 +455,17 @@ TEST_F(Humanoid, ControllersLoadWithTheirStatesAndParameters) {
     std::vector<std::string> bools = {};
   };
   const Case cases[] = {
-      {"PlayerAnimator", {"Idle", "Run", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"},
-       {"Start", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"}, "Idle"},
+      {"PlayerAnimator",
+       {"Idle", "Run", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"},
+       {"Start", "Punch", "Stumble", "FinishPunch", "Victory", "Defeat"},
+       "Idle"},
       {"EnemyAnimator", {"Idle", "Punch1", "Punch2", "Punch3", "Victory", "Defeat"}, {"Victory", "Defeat"}, "Idle"},
       {"ChampAnimator", {"Idle", "FinishPunch", "Victory", "Defeat"}, {"FinishPunch", "Victory", "Defeat"}, "Idle"},
-      {"GloveRunnerAnimator", {"Running", "Boxing", "Victory", "Walk", "IdleBoxing", "Left", "Right", "Hit"}, {"Left", "Right", "Hit"},
-       "IdleBoxing", {"Running", "Boxing", "Victory", "Walk", "IdleBoxing"}},
+      {"GloveRunnerAnimator",
+       {"Running", "Boxing", "Victory", "Walk", "IdleBoxing", "Left", "Right", "Hit"},
+       {"Left", "Right", "Hit"},
+       "IdleBoxing",
+       {"Running", "Boxing", "Victory", "Walk", "IdleBoxing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -530,8 +549,11 @@ TEST_F(Humanoid, EnemiesAndTheChampReachEveryState) {
     const char* controller;
     const char* trigger;
   };
-  const Step steps[] = {{"EnemyAnimator", "Victory"}, {"EnemyAnimator", "Defeat"}, {"ChampAnimator", "FinishPunch"},
-                        {"ChampAnimator", "Defeat"},  {"ChampAnimator", "Victory"}};
+  const Step steps[] = {{"EnemyAnimator", "Victory"},
+                        {"EnemyAnimator", "Defeat"},
+                        {"ChampAnimator", "FinishPunch"},
+                        {"ChampAnimator", "Defeat"},
+                        {"ChampAnimator", "Victory"}};
   std::map<std::string, Actor> actors;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.controller) + " " + s.trigger);

@@ -77,8 +77,7 @@ TEST(PlayerFiles, APathThatIsNotARegularFileIsNamedAndNeverReplaced) {
     EXPECT_THAT(output, HasSubstr(node.string()));
     EXPECT_THAT(output, HasSubstr(c.kind + std::string(", not a regular file")));
     EXPECT_EQ(fs::symlink_status(node).type(), c.type);
-    for (const std::string& name : namesIn(s.dir))
-      EXPECT_TRUE(name == "node" || name == "p.json") << name << " was left beside it";
+    for (const std::string& name : namesIn(s.dir)) EXPECT_TRUE(name == "node" || name == "p.json") << name << " was left beside it";
   }
 
   // An empty path is not quietly the default file, which holds the player's real progress.
@@ -140,12 +139,13 @@ TEST(PlayerFiles, AnUnreadableEntryIsKeptBesideTheFileBeforeTheFirstSaveReplaces
     const char* warning;
   };
   const Case cases[] = {
-      {"the save record as a JSON object, not as its text", "--levels 1", "SaveData", {{"Level", 3}, {"Coin", 12}},
+      {"the save record as a JSON object, not as its text",
+       "--levels 1",
+       "SaveData",
+       {{"Level", 3}, {"Coin", 12}},
        "it holds a JSON object, not the record's JSON text"},
-      {"the glove runner's level as text", "--loop gloves --levels 1 --seconds 600", "CurrentLevel", "three",
-       "\"CurrentLevel\""},
-      {"the glove runner's money as a fraction", "--loop gloves --levels 1 --seconds 600", "Money", 2.5,
-       "\"Money\""},
+      {"the glove runner's level as text", "--loop gloves --levels 1 --seconds 600", "CurrentLevel", "three", "\"CurrentLevel\""},
+      {"the glove runner's money as a fraction", "--loop gloves --levels 1 --seconds 600", "Money", 2.5, "\"Money\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,7 +33,8 @@ const char* const kStartTap = R"({"t":0.5,"phase":"began","x":270,"y":300}
 )";
 
 int raises(const std::vector<json>& trace, const std::string& channel) {
-  return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const json& l) { return l["kind"] == "raise" && l["name"] == channel; }));
+  return static_cast<int>(
+      std::count_if(trace.begin(), trace.end(), [&](const json& l) { return l["kind"] == "raise" && l["name"] == channel; }));
 }
 
 std::optional<long long> firstRaiseFrame(const std::vector<json>& trace, const std::string& channel) {
@@ -105,14 +106,16 @@ TEST(RunOutcomes, ALostFightFailsOnceAndRetryRebuildsTheSameLevelWithoutSaving) 
   ASSERT_TRUE(failFrame);
   bool strengthLost = false;
   for (const json& l : trace)
-    if (l["kind"] == "var" && l["name"] == "PlayerStrength" && l["frame"] == *failFrame && l["value"].get<float>() <= 0) strengthLost = true;
+    if (l["kind"] == "var" && l["name"] == "PlayerStrength" && l["frame"] == *failFrame && l["value"].get<float>() <= 0)
+      strengthLost = true;
   EXPECT_TRUE(strengthLost);
 
   // After the fail: the restart, the level scene going and coming back, and the track built again.
-  const std::vector<json> expected = {
-      {{"kind", "raise"}, {"name", "RestartLevel"}},   {{"kind", "scene"}, {"op", "unloaded"}, {"index", 1}},
-      {{"kind", "scene"}, {"op", "loaded"}, {"index", 1}}, {{"kind", "raise"}, {"name", "SetLevel"}},
-      {{"kind", "raise"}, {"name", "LevelGenerated"}}};
+  const std::vector<json> expected = {{{"kind", "raise"}, {"name", "RestartLevel"}},
+                                      {{"kind", "scene"}, {"op", "unloaded"}, {"index", 1}},
+                                      {{"kind", "scene"}, {"op", "loaded"}, {"index", 1}},
+                                      {{"kind", "raise"}, {"name", "SetLevel"}},
+                                      {{"kind", "raise"}, {"name", "LevelGenerated"}}};
   auto at = std::find_if(trace.begin(), trace.end(), [&](const json& l) { return l["kind"] == "raise" && l["name"] == "Fail"; });
   for (const json& want : expected) {
     at = std::find_if(at, trace.end(), [&](const json& l) {

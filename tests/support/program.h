@@ -60,8 +60,7 @@ inline ProgramResult runCommand(const std::string& command) {
 
 // Runs brawn-dash with the arguments (already shell-quoted where needed) in `dir`; `prefix` goes
 // before the program (a `timeout`, a change of user).
-inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR,
-                                const std::string& prefix = "") {
+inline ProgramResult runProgram(const std::string& args, const std::filesystem::path& dir = BD_SOURCE_DIR, const std::string& prefix = "") {
   return runCommand("cd '" + dir.string() + "' && " + prefix + " '" + programPath() + "' " + args);
 }
 

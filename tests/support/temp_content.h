@@ -17,8 +17,7 @@ class TempContent {
  public:
   TempContent() {
     static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bd-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    dir_ = std::filesystem::temp_directory_path() / ("bd-content-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
     previous_ = content::root();
     content::setRoot(dir_);

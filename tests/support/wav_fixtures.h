@@ -3,8 +3,8 @@
 // and a table of them with the 16-bit samples each must come out as. The desktop's reader and the
 // web build's own reader are both held to the same table, so the two builds load the same sounds.
 #include <cstdint>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -23,9 +23,16 @@ struct WavLayout {
 
 inline std::vector<uint8_t> wavBytes(const WavLayout& w) {
   std::vector<uint8_t> out;
-  auto text = [&](const char* s) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(s[i])); };
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](uint32_t v) { out.push_back(static_cast<uint8_t>(v)); out.push_back(static_cast<uint8_t>(v >> 8)); };
+  auto text = [&](const char* s) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(s[i]));
+  };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
   const bool extensible = w.format == 0xFFFE;
   const uint32_t blockAlign = static_cast<uint32_t>(w.channels * w.bits / 8);
   text("RIFF");
@@ -66,8 +73,7 @@ inline void writeWavFile(const std::filesystem::path& file, const WavLayout& w) 
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline WavLayout wavLayout(uint16_t format, int channels, int rate, int bits, std::vector<uint8_t> data,
-                           std::string chunkBefore = {}) {
+inline WavLayout wavLayout(uint16_t format, int channels, int rate, int bits, std::vector<uint8_t> data, std::string chunkBefore = {}) {
   WavLayout w;
   w.format = format;
   w.channels = channels;

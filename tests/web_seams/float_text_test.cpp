@@ -17,10 +17,36 @@ namespace {
 template <class T>
 std::vector<T> samples() {
   using L = std::numeric_limits<T>;
-  std::vector<T> v = {T(0), -T(0), T(1), T(-1), T(0.1), T(1.07), T(0.5), T(100), T(1e5), T(123456), T(1e15), T(1e16),
-                      T(1e-4), T(1e-5), T(0.001), T(3.14159265358979), T(2) / T(3), T(1e21), T(1e22), L::max(),
-                      L::lowest(), L::min(), L::denorm_min(), L::epsilon(), T(9007199254740993.0), T(0.3),
-                      T(1e-300), L::infinity(), -L::infinity(), L::quiet_NaN()};
+  std::vector<T> v = {T(0),
+                      -T(0),
+                      T(1),
+                      T(-1),
+                      T(0.1),
+                      T(1.07),
+                      T(0.5),
+                      T(100),
+                      T(1e5),
+                      T(123456),
+                      T(1e15),
+                      T(1e16),
+                      T(1e-4),
+                      T(1e-5),
+                      T(0.001),
+                      T(3.14159265358979),
+                      T(2) / T(3),
+                      T(1e21),
+                      T(1e22),
+                      L::max(),
+                      L::lowest(),
+                      L::min(),
+                      L::denorm_min(),
+                      L::epsilon(),
+                      T(9007199254740993.0),
+                      T(0.3),
+                      T(1e-300),
+                      L::infinity(),
+                      -L::infinity(),
+                      L::quiet_NaN()};
   // Powers of ten and their neighbours, where the fixed and scientific forms trade places.
   for (int e = -12; e <= 25; ++e) {
     const T p = static_cast<T>(std::pow(10.0, e));
@@ -69,8 +95,14 @@ TEST(WebFloatText, FixedPrecisionScientificAndReadingBack) {
     bool ok;
     double value;
   };
-  for (const Read& r : std::vector<Read>{{"1.5", true, 1.5}, {"-2e3", true, -2000}, {"0.1", true, 0.1}, {"", false, 0},
-                                         {" 1", false, 0}, {"+1", false, 0}, {"1x", false, 0}, {"0x10", false, 0}}) {
+  for (const Read& r : std::vector<Read>{{"1.5", true, 1.5},
+                                         {"-2e3", true, -2000},
+                                         {"0.1", true, 0.1},
+                                         {"", false, 0},
+                                         {" 1", false, 0},
+                                         {"+1", false, 0},
+                                         {"1x", false, 0},
+                                         {"0x10", false, 0}}) {
     SCOPED_TRACE(r.text);
     double v = -7;
     EXPECT_EQ(engine::float_text::read(r.text, r.text + std::strlen(r.text), v), r.ok);

@@ -37,7 +37,8 @@ TEST(WebWavFile, FormatsComeOutAsTheDesktopReadsThem) {
 TEST(WebWavFile, WhatItCannotReadIsNamed) {
   TempDir dir;
   auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir.path / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir.path / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
   using engine::testing::wavBytes;
   using engine::testing::wavLayout;

@@ -9,9 +9,7 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& shown, const std::string& problem) {
-  throw std::runtime_error(shown + ": " + problem);
-}
+[[noreturn]] void fail(const std::string& shown, const std::string& problem) { throw std::runtime_error(shown + ": " + problem); }
 
 struct WavBuffer {
   Uint8* data = nullptr;
@@ -34,8 +32,8 @@ WavSamples readWavFile(const std::filesystem::path& file, const std::string& sho
   // resampling is the mixer's job, done better at play time.
   const int outChannels = spec.channels > 2 ? 2 : spec.channels;
   SDL_AudioCVT cvt;
-  const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                       static_cast<Uint8>(outChannels), spec.freq);
+  const int needed =
+      SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(outChannels), spec.freq);
   if (needed < 0) fail(shown, std::string("unsupported sample format: ") + SDL_GetError());
 
   std::vector<int16_t> samples;

@@ -11,9 +11,7 @@ namespace engine {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& shown, const std::string& problem) {
-  throw std::runtime_error(shown + ": " + problem);
-}
+[[noreturn]] void fail(const std::string& shown, const std::string& problem) { throw std::runtime_error(shown + ": " + problem); }
 
 uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

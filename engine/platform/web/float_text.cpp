@@ -52,7 +52,8 @@ std::string scientificText(const char* digits, int count, int exponent) {
 
 std::string fixedText(const char* digits, int count, int exponent) {
   if (exponent < 0) return "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + std::string(digits, static_cast<size_t>(count));
-  if (exponent + 1 >= count) return std::string(digits, static_cast<size_t>(count)) + std::string(static_cast<size_t>(exponent + 1 - count), '0');
+  if (exponent + 1 >= count)
+    return std::string(digits, static_cast<size_t>(count)) + std::string(static_cast<size_t>(exponent + 1 - count), '0');
   std::string s(digits, static_cast<size_t>(exponent + 1));
   s += '.';
   s.append(digits + exponent + 1, static_cast<size_t>(count - exponent - 1));

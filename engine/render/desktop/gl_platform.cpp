@@ -35,7 +35,8 @@ void reallocate(DataStore& s, size_t texels, const void* data, bool streamed) { 
 
 void update(DataStore& s, size_t first, size_t count, const void* data) {
   glBindBuffer(GL_TEXTURE_BUFFER, s.buffer);
-  glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(first * 4 * sizeof(float)), static_cast<GLsizeiptr>(count * 4 * sizeof(float)), data);
+  glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(first * 4 * sizeof(float)), static_cast<GLsizeiptr>(count * 4 * sizeof(float)),
+                  data);
 }
 
 void bind(const DataStore& s) { glBindTexture(GL_TEXTURE_BUFFER, s.texture); }

@@ -62,7 +62,8 @@ void update(DataStore& s, size_t first, size_t count, const void* data) {
   while (count > 0) {
     const size_t row = first / kRow, column = first % kRow;
     const size_t n = std::min(count, kRow - column);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(column), static_cast<GLint>(row), static_cast<GLsizei>(n), 1, GL_RGBA, GL_FLOAT, floats);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(column), static_cast<GLint>(row), static_cast<GLsizei>(n), 1, GL_RGBA, GL_FLOAT,
+                    floats);
     floats += n * 4;
     first += n;
     count -= n;

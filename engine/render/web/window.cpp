@@ -183,7 +183,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   attrs.failIfMajorPerformanceCaveat = EM_FALSE;
   d.context = emscripten_webgl_create_context(kCanvas, &attrs);
-  if (d.context <= 0) throw std::runtime_error("cannot open a WebGL 2 context on the page's canvas (error " + std::to_string(d.context) + ")");
+  if (d.context <= 0)
+    throw std::runtime_error("cannot open a WebGL 2 context on the page's canvas (error " + std::to_string(d.context) + ")");
   emscripten_webgl_make_context_current(d.context);
   (void)options;  // the page lays the canvas out; its size follows the page, not a window size
 

@@ -4,8 +4,8 @@
 #include "anim_fixture.h"
 
 using namespace engine;
-using engine::testing::armClip;
 using engine::testing::armAngleZ;
+using engine::testing::armClip;
 using engine::testing::Character;
 using engine::testing::TestWorld;
 
@@ -117,15 +117,14 @@ TEST_P(TransitionConditions, HoldUntilMet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransitionConditions,
-    ::testing::Values(
-        ConditionCase{"BoolEquals", TransitionCondition::boolEquals("Grounded", false), ParameterType::Bool,
-                      [](Animator& a) { a.setBool("Grounded", true); }, [](Animator& a) { a.setBool("Grounded", false); }},
-        ConditionCase{"FloatGreater", TransitionCondition::greater("Speed", 0.5f), ParameterType::Float,
-                      [](Animator& a) { a.setFloat("Speed", 0.5f); }, [](Animator& a) { a.setFloat("Speed", 0.6f); }},
-        ConditionCase{"FloatLess", TransitionCondition::less("Speed", -1.0f), ParameterType::Float,
-                      [](Animator& a) { a.setFloat("Speed", -1.0f); }, [](Animator& a) { a.setFloat("Speed", -2.0f); }},
-        ConditionCase{"IntEquals", TransitionCondition::equals("Lane", 2), ParameterType::Int,
-                      [](Animator& a) { a.setInteger("Lane", 1); }, [](Animator& a) { a.setInteger("Lane", 2); }}),
+    ::testing::Values(ConditionCase{"BoolEquals", TransitionCondition::boolEquals("Grounded", false), ParameterType::Bool,
+                                    [](Animator& a) { a.setBool("Grounded", true); }, [](Animator& a) { a.setBool("Grounded", false); }},
+                      ConditionCase{"FloatGreater", TransitionCondition::greater("Speed", 0.5f), ParameterType::Float,
+                                    [](Animator& a) { a.setFloat("Speed", 0.5f); }, [](Animator& a) { a.setFloat("Speed", 0.6f); }},
+                      ConditionCase{"FloatLess", TransitionCondition::less("Speed", -1.0f), ParameterType::Float,
+                                    [](Animator& a) { a.setFloat("Speed", -1.0f); }, [](Animator& a) { a.setFloat("Speed", -2.0f); }},
+                      ConditionCase{"IntEquals", TransitionCondition::equals("Lane", 2), ParameterType::Int,
+                                    [](Animator& a) { a.setInteger("Lane", 1); }, [](Animator& a) { a.setInteger("Lane", 2); }}),
     [](const ::testing::TestParamInfo<ConditionCase>& c) { return std::string(c.param.name); });
 
 TEST(Animator, ExitTimeThenCrossFadeBlendsThePoses) {

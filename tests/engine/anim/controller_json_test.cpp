@@ -72,17 +72,21 @@ TEST_F(ControllerFiles, MistakesAreNamedWithFileAndPath) {
   const Case cases[] = {
       {R"([{"name": "Idle", "clip": "anims/wave.json"}])", R"([{"from": "Idle", "to": "Jump", "exitTime": 1}])",
        "content/assets/Bad.json: /transitions/0/to: no state named \"Jump\""},
-      {R"([{"name": "Idle", "clip": "anims/missing.json"}])", "[]", "content/assets/Bad.json: /states/0/clip: no clip file content/anims/missing.json"},
-      {R"([{"name": "Idle", "clip": "../secrets/wave.json"}])", "[]", "/states/0/clip: \"../secrets/wave.json\" must not leave the content folder"},
-      {R"([{"name": "Idle", "clip": "anims/broken.json"}])", "[]", "content/anims/broken.json: /tracks/0/rotation/keys/1: the key comes before"},
+      {R"([{"name": "Idle", "clip": "anims/missing.json"}])", "[]",
+       "content/assets/Bad.json: /states/0/clip: no clip file content/anims/missing.json"},
+      {R"([{"name": "Idle", "clip": "../secrets/wave.json"}])", "[]",
+       "/states/0/clip: \"../secrets/wave.json\" must not leave the content folder"},
+      {R"([{"name": "Idle", "clip": "anims/broken.json"}])", "[]",
+       "content/anims/broken.json: /tracks/0/rotation/keys/1: the key comes before"},
       {R"([{"name": "Idle"}, {"name": "Idle"}])", "[]", "/states/1/name: a state named \"Idle\" exists already"},
       {R"([{"name": "Idle"}, {"name": "Run"}])", R"([{"from": "Idle", "to": "Run", "conditions": [{"param": "Speed", "equals": 1}]}])",
        "/transitions/0/conditions/0: \"Speed\" is a float: compare a float with \"greater\" or \"less\""},
   };
   content.write("anims/broken.json", R"({"tracks": [{"bone": "Arm", "rotation": {"keys": [[0.5, 0, 0, 0], [0.2, 0, 0, 9]]}}]})");
   for (const Case& c : cases) {
-    content.write("assets/Bad.json", std::string(R"({"type": "AnimatorController", "parameters": [{"name": "Speed", "type": "float"}], "states": )") +
-                                         c.states + R"(, "transitions": )" + c.transitions + "}");
+    content.write("assets/Bad.json",
+                  std::string(R"({"type": "AnimatorController", "parameters": [{"name": "Speed", "type": "float"}], "states": )") +
+                      c.states + R"(, "transitions": )" + c.transitions + "}");
     Assets::global().reset();
     try {
       Assets::global().get<AnimatorController>("Bad");

@@ -89,7 +89,8 @@ GltfBuilder rig() {
   const int idx = g.add<uint16_t>({0, 1, 2}, kUShort, "SCALAR", 3);
   const int smile = g.add<float>({0, 0, 0, 0, 0.5f, 0, 0, 0, 0}, kFloat, "VEC3", 3);
   // Inverse binds of Hips at (0, 1, 0) and Spine at (0, 1.5, 0), column-major.
-  const int ibm = g.add<float>({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1.5f, 0, 1}, kFloat, "MAT4", 2);
+  const int ibm = g.add<float>({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1.5f, 0, 1},
+                               kFloat, "MAT4", 2);
   const int times = g.add<float>({0, 1}, kFloat, "SCALAR", 2, {{"min", {0}}, {"max", {1}}});
   const float s = std::sqrt(0.5f);
   const int turn = g.add<float>({0, 0, 0, 1, 0, 0, s, s}, kFloat, "VEC4", 2);  // 0 to 90 degrees about z
@@ -102,16 +103,19 @@ GltfBuilder rig() {
                     {{"name", "Spine"}, {"translation", {0, 0.5, 0}}}};
   g.doc["skins"] = {{{"name", "Rig"}, {"joints", {1, 3}}, {"inverseBindMatrices", ibm}}};
   g.doc["meshes"] = {{{"name", "BodyMesh"},
-                      {"primitives", {{{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"COLOR_0", col}, {"JOINTS_0", jnt}, {"WEIGHTS_0", wgt}}},
-                                       {"indices", idx},
-                                       {"targets", {{{"POSITION", smile}}}}}}},
+                      {"primitives",
+                       {{{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"COLOR_0", col}, {"JOINTS_0", jnt}, {"WEIGHTS_0", wgt}}},
+                         {"indices", idx},
+                         {"targets", {{{"POSITION", smile}}}}}}},
                       {"weights", {0.25}},
                       {"extras", {{"targetNames", {"Smile"}}}}}};
   g.doc["animations"] = {{{"name", "Wave"},
-                          {"samplers", {{{"input", times}, {"output", turn}, {"interpolation", "LINEAR"}},
-                                        {{"input", times}, {"output", hop}, {"interpolation", "STEP"}}}},
-                          {"channels", {{{"sampler", 0}, {"target", {{"node", 3}, {"path", "rotation"}}}},
-                                        {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}}}}}};
+                          {"samplers",
+                           {{{"input", times}, {"output", turn}, {"interpolation", "LINEAR"}},
+                            {{"input", times}, {"output", hop}, {"interpolation", "STEP"}}}},
+                          {"channels",
+                           {{{"sampler", 0}, {"target", {{"node", 3}, {"path", "rotation"}}}},
+                            {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}}}}}};
   return g;
 }
 
@@ -243,10 +247,19 @@ TEST(Gltf, BrokenModelsAreNamedErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {"accessor past its view", [](GltfBuilder& g) { g.doc["accessors"][0]["count"] = 300; }, "/accessors/0: the accessor reaches past the end"},
-      {"joint beyond the skin", [](GltfBuilder& g) { g.doc["skins"][0]["joints"] = {1}; g.doc["skins"][0].erase("inverseBindMatrices"); },
+      {"accessor past its view", [](GltfBuilder& g) { g.doc["accessors"][0]["count"] = 300; },
+       "/accessors/0: the accessor reaches past the end"},
+      {"joint beyond the skin",
+       [](GltfBuilder& g) {
+         g.doc["skins"][0]["joints"] = {1};
+         g.doc["skins"][0].erase("inverseBindMatrices");
+       },
        "/nodes/2: mesh 0: joint 1 is beyond the skin's 1 bones"},
-      {"node with two parents", [](GltfBuilder& g) { g.doc["nodes"][0]["children"] = {1, 2, 3}; }, "/nodes/1/children: node 3 has more than one parent"},
+      {"node with two parents",
+       [](GltfBuilder& g) {
+         g.doc["nodes"][0]["children"] = {1, 2, 3};
+       },
+       "/nodes/1/children: node 3 has more than one parent"},
   };
   for (const Case& c : cases) {
     GltfBuilder g = rig();
@@ -308,9 +321,13 @@ TEST(Gltf, AConfiguredRendererFindsItsBonesByNameBelowItsAnimator) {
   EXPECT_EQ(renderer->bones()[1].get(), hero.transform().find("Hips/Spine"));
 
   LoadContext bad("content/templates/bad.json");
-  EXPECT_THAT([&] { content::buildObject(Json::parse(R"({"components": [{"type": "SkinnedMeshRenderer", "mesh": "models/hero.gltf#Head"}]})"),
-                                         t.scene(), nullptr, bad); },
-              ::testing::ThrowsMessage<ContentError>(HasSubstr("/components/0/mesh: the model content/models/hero.gltf has no node named \"Head\"")));
+  EXPECT_THAT(
+      [&] {
+        content::buildObject(Json::parse(R"({"components": [{"type": "SkinnedMeshRenderer", "mesh": "models/hero.gltf#Head"}]})"),
+                             t.scene(), nullptr, bad);
+      },
+      ::testing::ThrowsMessage<ContentError>(
+          HasSubstr("/components/0/mesh: the model content/models/hero.gltf has no node named \"Head\"")));
   models::clearCache();
 }
 

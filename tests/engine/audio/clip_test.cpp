@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +75,7 @@ TEST(AudioClip, OtherSampleFormatsBecomeSixteenBit) {
 
 TEST(AudioClip, BadFilesAndNamesAreClearErrors) {
   TempDir dir;
-  {
-    std::ofstream(dir.path / "text.wav") << "this is not a sound";
-  }
+  { std::ofstream(dir.path / "text.wav") << "this is not a sound"; }
   std::vector<uint8_t> pcm(400, 0);
   writeWav(dir.path / "whole.wav", 1, 22050, 16, pcm);
   {

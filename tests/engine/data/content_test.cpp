@@ -54,7 +54,11 @@ void registerFixtures() {
   auto& r = TypeRegistry::global();
   content::registerEngineTypes(r);
   r.record<Point>("Point").field("x", &Point::x).field("y", &Point::y);
-  r.asset<Counter>("Counter").field("value", &Counter::value).field("OnTrigger", &Counter::OnTrigger).op("Bump", &Counter::Bump).op("Add", &Counter::Add);
+  r.asset<Counter>("Counter")
+      .field("value", &Counter::value)
+      .field("OnTrigger", &Counter::OnTrigger)
+      .op("Bump", &Counter::Bump)
+      .op("Add", &Counter::Add);
   r.component<Holder>("Holder")
       .field("speed", &Holder::speed)
       .field("counter", &Holder::counter)
@@ -105,7 +109,8 @@ TEST_F(Content, FieldsReferencesAndRecordsAreRead) {
       "speed": 2.5, "counter": {"asset": "Hits"}, "target": {"object": "B/C"}, "other": {"component": "B:Holder"},
       "spawn": {"template": "coin"}, "points": [{"x": 1, "y": 0.5}, {"x": 2}]}]},
     {"name": "B", "components": [{"type": "Holder"}], "children": [{"name": "C"}]}
-  ])"), "");
+  ])"),
+            "");
   Scene* level = world.world.scenes().sceneByIndex(1);
   ASSERT_NE(level, nullptr);
   Holder* a = level->find("A")->getComponent<Holder>();
@@ -144,7 +149,8 @@ TEST_F(Content, BadContentNamesFilePathAndProblemAndLeavesNothingLoaded) {
        "content/scenes/level.json: /objects/0/components/0/target: no object \"Nowhere\" in this document"},
       {"missing template", R"([{"name": "A", "components": [{"type": "Holder", "spawn": {"template": "ghost"}}]}])",
        "content/scenes/level.json: /objects/0/components/0/spawn: no template named \"ghost\""},
-      {"unknown operation", R"([{"name": "A", "components": [{"type": "Holder", "onHit": [{"target": {"asset": "Hits"}, "call": "Bomp"}]}]}])",
+      {"unknown operation",
+       R"([{"name": "A", "components": [{"type": "Holder", "onHit": [{"target": {"asset": "Hits"}, "call": "Bomp"}]}]}])",
        "content/scenes/level.json: /objects/0/components/0/onHit/0/call: Counter has no operation \"Bomp\""},
   };
   for (const Case& c : cases) {
@@ -161,7 +167,8 @@ TEST_F(Content, WiredEventsCallConfiguredThenRunTimeListeners) {
       "onHit": [{"target": {"asset": "Hits"}, "call": "Bump"}, {"target": {"asset": "Hits"}, "call": "Add", "arg": 10},
                 {"target": {"object": "B"}, "call": "SetActive", "arg": false}],
       "onScore": [{"target": {"component": "A:Holder"}, "call": "Score"}]}]},
-    {"name": "B"}])"), "");
+    {"name": "B"}])"),
+            "");
   Scene* level = world.world.scenes().sceneByIndex(1);
   Holder* a = level->find("A")->getComponent<Holder>();
   Counter& hits = Assets::global().get<Counter>("Hits");

@@ -85,11 +85,16 @@ void registerWiringFixtures() {
   r.record<WiringSlot>("WiringSlot").field("label", &WiringSlot::label).field("made", &WiringSlot::made).required();
   r.component<WiringHelper>("WiringHelper");
   r.component<WiringProbe>("WiringProbe")
-      .ownComponent(&WiringProbe::helper).required()
-      .field("counter", &WiringProbe::counter).required()
-      .field("target", &WiringProbe::target).required()
-      .field("slots", &WiringProbe::slots).required()
-      .field("speed", &WiringProbe::speed).range(0, 10)
+      .ownComponent(&WiringProbe::helper)
+      .required()
+      .field("counter", &WiringProbe::counter)
+      .required()
+      .field("target", &WiringProbe::target)
+      .required()
+      .field("slots", &WiringProbe::slots)
+      .required()
+      .field("speed", &WiringProbe::speed)
+      .range(0, 10)
       .op("Ping", &WiringProbe::Ping);
 }
 
@@ -127,8 +132,7 @@ TEST_F(Wiring, MissingRequiredFieldsAreReportedInOneLine) {
   const std::string full = R"("counter": {"asset": "Count"}, "target": {"object": "P"}, "slots": [{"made": {"template": "made"}}])";
   const Case cases[] = {
       {"everything", R"({"type": "WiringHelper"}, {"type": "WiringProbe", )" + full + "}", ""},
-      {"nothing", R"({"type": "WiringProbe"})",
-       "\"P\": WiringProbe is missing a WiringHelper on its own object, counter, target, slots"},
+      {"nothing", R"({"type": "WiringProbe"})", "\"P\": WiringProbe is missing a WiringHelper on its own object, counter, target, slots"},
       {"a reference set to null", R"({"type": "WiringHelper"}, {"type": "WiringProbe", )" + full + R"(, "target": null})",
        "\"P\": WiringProbe is missing target"},
       {"a record in the list without its template",
@@ -196,8 +200,8 @@ TEST_F(Wiring, ListenersAreLetGoOfOnDeactivationInTheirOrder) {
   counter().OnChange.raise(1);
   EXPECT_EQ(h.heard, 3);
   o.setActive(false);
-  EXPECT_THAT(g_journal, ElementsAre("subscribe a", "subscribe b", "subscribe c", "deactivated", "unsubscribe a", "unsubscribe b",
-                                     "unsubscribe c"));
+  EXPECT_THAT(g_journal,
+              ElementsAre("subscribe a", "subscribe b", "subscribe c", "deactivated", "unsubscribe a", "unsubscribe b", "unsubscribe c"));
   EXPECT_TRUE(talker.OnPing.empty());
   EXPECT_EQ(talker.OnScore.listenerCount(), 0u);
   EXPECT_TRUE(counter().OnChange.empty());

@@ -24,8 +24,8 @@ struct Listener {
   InputAction* action = nullptr;
   void note(const InputActionContext& c) {
     const TouchState& v = c.readValue();
-    heard.push_back(std::string(inputActionPhaseName(c.phase)) + ":" + touchPhaseName(v.phase) + "@" +
-                    std::to_string(int(v.position.x)) + "," + std::to_string(int(v.position.y)));
+    heard.push_back(std::string(inputActionPhaseName(c.phase)) + ":" + touchPhaseName(v.phase) + "@" + std::to_string(int(v.position.x)) +
+                    "," + std::to_string(int(v.position.y)));
   }
   void listen(InputAction& a) {
     action = &a;
@@ -58,11 +58,13 @@ TEST(InputAction, ValueActionFollowsThePrimaryTouch) {
   };
   const std::vector<Case> cases = {
       {"tap",
-       {{down(1, 10, 20), {"started:began@10,20", "performed:began@10,20"}},
-        {up(1, 10, 20), {"canceled:ended@10,20"}},
-        {nothing, {}}}},
+       {{down(1, 10, 20), {"started:began@10,20", "performed:began@10,20"}}, {up(1, 10, 20), {"canceled:ended@10,20"}}, {nothing, {}}}},
       {"tap between two frames",
-       {{[](TouchScreen& s) { s.fingerDown(1, 10, 20); s.fingerUp(1, 11, 20); }, {"started:began@10,20", "performed:began@10,20"}},
+       {{[](TouchScreen& s) {
+           s.fingerDown(1, 10, 20);
+           s.fingerUp(1, 11, 20);
+         },
+         {"started:began@10,20", "performed:began@10,20"}},
         {nothing, {"canceled:ended@11,20"}}}},
       {"drag",
        {{down(1, 10, 20), {"started:began@10,20", "performed:began@10,20"}},

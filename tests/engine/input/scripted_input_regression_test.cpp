@@ -20,7 +20,8 @@ struct Found {
 // kind than a syntax error.
 const Found kFound[] = {
     {"as the fuzzer found it", R"({"t":0.1,"phase":"$e-gan","x":10,"y":10,"y":101e400ure":1})", 1},
-    {"a time beyond a double", "{\"t\": 0.1, \"phase\": \"began\", \"x\": 1, \"y\": 1}\n{\"t\": 1e400, \"phase\": \"ended\", \"x\": 1, \"y\": 1}\n", 2},
+    {"a time beyond a double",
+     "{\"t\": 0.1, \"phase\": \"began\", \"x\": 1, \"y\": 1}\n{\"t\": 1e400, \"phase\": \"ended\", \"x\": 1, \"y\": 1}\n", 2},
     {"a coordinate beyond a double", "# x\n\n{\"t\": 0, \"phase\": \"began\", \"x\": -1e999, \"y\": 1}\n", 3},
 };
 

@@ -42,10 +42,9 @@ TEST(ScriptedInput, ADragPlaysThroughTheDeviceAtItsTimes) {
 
   using P = TouchPhase;
   const std::vector<Expect> frames = {
-      {P::Began, 0, {100, 200}, {0, 0}},       {P::Moved, 0, {110, 200}, {10, 0}},
-      {P::Moved, 0, {130, 210}, {20, 10}},     {P::Stationary, 0, {130, 210}, {0, 0}},
-      {P::Ended, 0, {135, 210}, {5, 0}},       {P::Began, 1, {300, 400}, {0, 0}},
-      {P::Ended, 1, {300, 400}, {0, 0}},       {P::None, 1, {300, 400}, {0, 0}},
+      {P::Began, 0, {100, 200}, {0, 0}},      {P::Moved, 0, {110, 200}, {10, 0}}, {P::Moved, 0, {130, 210}, {20, 10}},
+      {P::Stationary, 0, {130, 210}, {0, 0}}, {P::Ended, 0, {135, 210}, {5, 0}},  {P::Began, 1, {300, 400}, {0, 0}},
+      {P::Ended, 1, {300, 400}, {0, 0}},      {P::None, 1, {300, 400}, {0, 0}},
   };
   TestWorld t;
   auto& screen = TouchScreen::of(t.world);
@@ -102,7 +101,10 @@ TEST(ScriptedInput, BadLinesNameTheFileLineAndProblem) {
       {R"({"phase": "began", "x": 1, "y": 2})", 1, "\"t\" is missing"},
       {R"({"t": -1, "phase": "began", "x": 1, "y": 2})", 1, "\"t\" must not be negative"},
       {"#c\n\n" + began + "\n" + R"({"t": 0, "phase": "began", "x": 1, "y": 2})", 4, "finger 0 is already down (since line 3)"},
-      {R"({"t": 1, "phase": "began", "x": 1, "y": 2})" "\n" R"({"t": 0.5, "phase": "ended", "x": 1, "y": 2})", 2, "goes back in time"},
+      {R"({"t": 1, "phase": "began", "x": 1, "y": 2})"
+       "\n"
+       R"({"t": 0.5, "phase": "ended", "x": 1, "y": 2})",
+       2, "goes back in time"},
       {R"({"t": 0, "phase": "moved", "x": 1, "y": 2})", 1, "finger 0 is not down, so it cannot be moved"},
       {began + "\n" + R"({"t": 0, "phase": "ended", "x": 1, "y": 2, "finger": 3})", 2, "finger 3 is not down"},
       {R"({"t": 0, "phase": "began", "x": 1, "y": 2, "finger": -2})", 1, "\"finger\" must be a whole number"},
@@ -130,7 +132,8 @@ TEST(ScriptedInput, LoadReadsAFileAndNamesItInErrors) {
   std::filesystem::create_directories(dir);
   const std::string good = (dir / "good.jsonl").string();
   const std::string bad = (dir / "bad.jsonl").string();
-  std::ofstream(good) << "{\"t\": 0, \"phase\": \"began\", \"x\": 1, \"y\": 2}\r\n{\"t\": 0.5, \"phase\": \"ended\", \"x\": 1, \"y\": 2}\r\n";
+  std::ofstream(good)
+      << "{\"t\": 0, \"phase\": \"began\", \"x\": 1, \"y\": 2}\r\n{\"t\": 0.5, \"phase\": \"ended\", \"x\": 1, \"y\": 2}\r\n";
   std::ofstream(bad) << "{\"t\": 0, \"phase\": \"began\", \"x\": 1, \"y\": 2}\n{\"t\": 0.5}\n";
 
   EXPECT_EQ(ScriptedInput::load(good).touches.size(), 2u) << "CRLF line ends are fine";

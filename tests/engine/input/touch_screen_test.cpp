@@ -43,18 +43,22 @@ struct PhaseCase {
 TEST(TouchScreen, PrimaryPhasesNeverLoseAPressOrALift) {
   using P = TouchPhase;
   const std::vector<PhaseCase> cases = {
-      {"down and up between two frames", {{{Feed::Down, 1, 10, 20}, {Feed::Up, 1, 10, 20}}},
+      {"down and up between two frames",
+       {{{Feed::Down, 1, 10, 20}, {Feed::Up, 1, 10, 20}}},
        {{P::Began, {10, 20}}, {P::Ended, {10, 20}}, {P::None, {10, 20}}}},
-      {"two taps between two frames", {{{Feed::Down, 1, 1, 1}, {Feed::Up, 1, 1, 1}, {Feed::Down, 1, 5, 5}, {Feed::Up, 1, 6, 6}}},
+      {"two taps between two frames",
+       {{{Feed::Down, 1, 1, 1}, {Feed::Up, 1, 1, 1}, {Feed::Down, 1, 5, 5}, {Feed::Up, 1, 6, 6}}},
        {{P::Began, {1, 1}}, {P::Ended, {1, 1}}, {P::Began, {5, 5}}, {P::Ended, {6, 6}}, {P::None, {6, 6}}}},
-      {"down, move and up in one frame", {{{Feed::Down, 1, 0, 0}, {Feed::Move, 1, 5, 0}, {Feed::Up, 1, 9, 0}}},
+      {"down, move and up in one frame",
+       {{{Feed::Down, 1, 0, 0}, {Feed::Move, 1, 5, 0}, {Feed::Up, 1, 9, 0}}},
        {{P::Began, {5, 0}}, {P::Ended, {9, 0}}}},
-      {"held still, then a move to the same spot", {{{Feed::Down, 1, 3, 4}}, {}, {{Feed::Move, 1, 3, 4}}, {{Feed::Move, 1, 3, 5}}},
+      {"held still, then a move to the same spot",
+       {{{Feed::Down, 1, 3, 4}}, {}, {{Feed::Move, 1, 3, 4}}, {{Feed::Move, 1, 3, 5}}},
        {{P::Began, {3, 4}}, {P::Stationary, {3, 4}}, {P::Stationary, {3, 4}}, {P::Moved, {3, 5}}}},
-      {"cancelled by the system", {{{Feed::Down, 1, 3, 4}}, {{Feed::Cancel, 1}}, {}},
+      {"cancelled by the system",
+       {{{Feed::Down, 1, 3, 4}}, {{Feed::Cancel, 1}}, {}},
        {{P::Began, {3, 4}}, {P::Canceled, {3, 4}}, {P::None, {3, 4}}}},
-      {"events of unknown fingers are ignored", {{{Feed::Move, 7, 1, 1}, {Feed::Up, 7, 1, 1}, {Feed::Cancel, 7}}},
-       {{P::None, {0, 0}}}},
+      {"events of unknown fingers are ignored", {{{Feed::Move, 7, 1, 1}, {Feed::Up, 7, 1, 1}, {Feed::Cancel, 7}}}, {{P::None, {0, 0}}}},
   };
   for (const PhaseCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,8 @@ TEST(Colliders, ScaleWithTheirTransforms) {
   };
   const Case cases[] = {
       {"box", Vec3(1), Vec3(2, 1, 1), Vec3(0), [](SceneObject& o) { o.addComponent<BoxCollider>(); }, 1},
-      {"box with centre", Vec3(1), Vec3(2, 1, 1), Vec3(0), [](SceneObject& o) { o.addComponent<BoxCollider>().setCenter(Vec3(0.5f, 0, 0)); }, 2},
+      {"box with centre", Vec3(1), Vec3(2, 1, 1), Vec3(0),
+       [](SceneObject& o) { o.addComponent<BoxCollider>().setCenter(Vec3(0.5f, 0, 0)); }, 2},
       {"sphere", Vec3(1), Vec3(1, 3, 1), Vec3(0), [](SceneObject& o) { o.addComponent<SphereCollider>(); }, 1.5f},
       {"capsule along x", Vec3(1), Vec3(2, 1, 1), Vec3(0),
        [](SceneObject& o) {

@@ -31,9 +31,8 @@ TEST(Raycast, HitsTheNearestColliderInTheMask) {
     float distance;
   };
   const Case cases[] = {
-      {kAllLayers, false, "near", 2.5f}, {1u << 3, false, "near", 2.5f}, {1u << 5, false, "far", 5.5f},
-      {1u << 7, false, "crate", 8.5f},   {1u << 3, true, "sensor", 1},   {1u << 4, false, nullptr, 0},
-      {0, true, nullptr, 0},
+      {kAllLayers, false, "near", 2.5f}, {1u << 3, false, "near", 2.5f}, {1u << 5, false, "far", 5.5f}, {1u << 7, false, "crate", 8.5f},
+      {1u << 3, true, "sensor", 1},      {1u << 4, false, nullptr, 0},   {0, true, nullptr, 0},
   };
   for (const Case& c : cases) {
     RaycastHit hit;
@@ -56,7 +55,8 @@ TEST(LayerMatrix, IgnoredLayersPassThroughEachOther) {
   };
   for (const Case c : {Case{R"([[3, 7]])", true}, Case{R"([["Ground", "Bot"]])", true}, Case{R"([[3, 3], [7, 7]])", false}}) {
     PhysicsScene s;
-    s.physics.loadLayerMatrix(nlohmann::json::parse(std::string(R"({"layerNames": {"3": "Ground", "7": "Bot"}, "ignore": )") + c.ignore + "}"));
+    s.physics.loadLayerMatrix(
+        nlohmann::json::parse(std::string(R"({"layerNames": {"3": "Ground", "7": "Bot"}, "ignore": )") + c.ignore + "}"));
     s.floor().setLayer(3);
     SceneObject& bot = s.bodyBox("bot", Vec3(0, 1, 0));
     bot.setLayer(7);
@@ -205,9 +205,9 @@ TEST(Raycast, FindsTheSurfaceOfEachShapeExactly) {
   const Case cases[] = {
       {{0, 0, 0}, {0, 0, 1}, "ball", 9.5f, {0, 0, -1}},
       {{0, 0.3f, 0}, {0, 0, 1}, "ball", 10 - std::sqrt(0.25f - 0.09f), glm::normalize(Vec3(0, 0.3f, -std::sqrt(0.16f)))},
-      {{10, 5, 0}, {0, -1, 0}, "pill", 4.5f, {0, 1, 0}},             // the side
+      {{10, 5, 0}, {0, -1, 0}, "pill", 4.5f, {0, 1, 0}},                                                                   // the side
       {{11.2f, 5, 0}, {0, -1, 0}, "pill", 5 - std::sqrt(0.25f - 0.04f), glm::normalize(Vec3(0.2f, std::sqrt(0.21f), 0))},  // a cap
-      {{14, 0, 0}, {-1, 0, 0}, "pill", 2.5f, {1, 0, 0}},             // the end of a cap
+      {{14, 0, 0}, {-1, 0, 0}, "pill", 2.5f, {1, 0, 0}},  // the end of a cap
       {{0.5f, 0, 0}, {0, 0, -1}, "tilted", 10 - diagonal + 0.5f, glm::normalize(Vec3(1, 0, 1))},
   };
   s.steps(1);

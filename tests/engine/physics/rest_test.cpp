@@ -64,8 +64,7 @@ TEST(Rest, AThrownRagdollFallsAsleepOnceItLiesStill) {
 
   t.physicsStep();
   // The knock-out's throw, as the game gives it.
-  scene.find("Enemy")->transform().find("Model/Hips")->object().getComponent<RigidBody>()->addForce(Vec3(0, 20, 40),
-                                                                                                   ForceMode::Impulse);
+  scene.find("Enemy")->transform().find("Model/Hips")->object().getComponent<RigidBody>()->addForce(Vec3(0, 20, 40), ForceMode::Impulse);
   const float step = t.world.clock().physicsStepLength();
   int asleepAt = -1;
   for (int i = 0; i < int(20 / step) && asleepAt < 0; ++i) {

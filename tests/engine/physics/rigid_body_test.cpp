@@ -31,8 +31,8 @@ TEST(RigidBody, EachForceModeChangesVelocityAsItsRuleSays) {
     ForceMode mode;
     float mass;
     Vec3 input;
-    Vec3 atOnce;       // velocity change before the step
-    Vec3 afterStep;    // velocity change once the step ran
+    Vec3 atOnce;     // velocity change before the step
+    Vec3 afterStep;  // velocity change once the step ran
   };
   const float dt = 0.02f;
   const Case cases[] = {

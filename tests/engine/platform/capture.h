@@ -16,9 +16,7 @@ struct LogCapture {
   std::vector<Entry> entries;
 
   LogCapture() {
-    log::setSink([this](log::Level level, std::string_view text) {
-      entries.push_back({level, std::string(text)});
-    });
+    log::setSink([this](log::Level level, std::string_view text) { entries.push_back({level, std::string(text)}); });
   }
   ~LogCapture() { log::setSink({}); }
   LogCapture(const LogCapture&) = delete;

@@ -8,8 +8,8 @@
 namespace engine {
 namespace {
 
-using testing::TraceCapture;
 using ::testing::ElementsAre;
+using testing::TraceCapture;
 
 struct HapticsTest : ::testing::Test {
   void SetUp() override { haptics::takeRecorded(); }
@@ -28,8 +28,7 @@ TEST_F(HapticsTest, PulsesAreTracedRecordedAndForwarded) {
   haptics::pulse(HapticPulse::Medium);
   haptics::pulse(HapticPulse::Success);
 
-  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":7,"kind":"haptic","pulse":"light"})",
-                                        R"({"frame":7,"kind":"haptic","pulse":"medium"})",
+  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":7,"kind":"haptic","pulse":"light"})", R"({"frame":7,"kind":"haptic","pulse":"medium"})",
                                         R"({"frame":7,"kind":"haptic","pulse":"success"})"));
   const auto all = {HapticPulse::Light, HapticPulse::Medium, HapticPulse::Success};
   EXPECT_THAT(felt, ::testing::ElementsAreArray(all));

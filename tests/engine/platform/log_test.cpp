@@ -38,11 +38,10 @@ TEST(Log, WarningsAndErrorsAreTracedInfoIsNot) {
   log::info("not traced");
   log::warning("odd \"thing\"");
   log::error("bad");
-  EXPECT_EQ(trace.take(),
-            (std::vector<std::string>{
-                R"({"frame":7,"kind":"log","level":"warning","text":"odd \"thing\""})",
-                R"({"frame":7,"kind":"log","level":"error","text":"bad"})",
-            }));
+  EXPECT_EQ(trace.take(), (std::vector<std::string>{
+                              R"({"frame":7,"kind":"log","level":"warning","text":"odd \"thing\""})",
+                              R"({"frame":7,"kind":"log","level":"error","text":"bad"})",
+                          }));
   EXPECT_EQ(log.entries.size(), 3u);
 }
 

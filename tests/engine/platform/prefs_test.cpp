@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,9 +41,7 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-void writeFile(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The lock file of a store still open is not counted: it goes with the store.
 std::vector<std::string> filesIn(const fs::path& dir) {
@@ -54,16 +52,13 @@ std::vector<std::string> filesIn(const fs::path& dir) {
   return names;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir =
-        fs::temp_directory_path() / ("bd-prefs-" + std::to_string(::getpid()) + "-" + info->name());
+    dir = fs::temp_directory_path() / ("bd-prefs-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     path = dir / "prefs.json";
@@ -174,8 +169,7 @@ TEST_F(PrefsTest, ValuesOfOtherKindsReadAsDefaultAndAreKept) {
   }
   p.setInt("Level", 3);
   ASSERT_TRUE(p.flush());
-  EXPECT_EQ(json::parse(readFile(path)),
-            json::parse(R"({"Big": 10000000000, "Half": 3.5, "On": true,
+  EXPECT_EQ(json::parse(readFile(path)), json::parse(R"({"Big": 10000000000, "Half": 3.5, "On": true,
                                                          "List": [1], "Level": 3})"));
 }
 
@@ -215,9 +209,7 @@ TEST_F(PrefsTest, UnreadableFileIsMovedAsideReportedOnceAndTheStoreStartsEmpty) 
     ASSERT_EQ(log.entries.size(), 1u);
     const std::string& line = log.entries[0].text;
     EXPECT_EQ(log.entries[0].level, log::Level::Warning);
-    EXPECT_TRUE(contains(line, path.string()) && contains(line, aside.string()) &&
-                contains(line, bad.reason))
-        << line;
+    EXPECT_TRUE(contains(line, path.string()) && contains(line, aside.string()) && contains(line, bad.reason)) << line;
 
     // Play goes on, and saving later leaves the bad file where it was put.
     p.setInt("Level", 1);
@@ -246,8 +238,7 @@ TEST_F(PrefsTest, AFileThatCanBeNeitherReadNorMovedIsNeverWrittenOver) {
   Preferences p;
   p.open(procFile);
   ASSERT_EQ(log.entries.size(), 1u);
-  EXPECT_TRUE(contains(log.entries[0].text, procFile.string()) && contains(log.entries[0].text, "without saving"))
-      << log.entries[0].text;
+  EXPECT_TRUE(contains(log.entries[0].text, procFile.string()) && contains(log.entries[0].text, "without saving")) << log.entries[0].text;
   EXPECT_FALSE(p.saving());
   p.setInt("Level", 1);
   EXPECT_FALSE(p.flush());
@@ -342,8 +333,7 @@ TEST_F(PrefsTest, AProcessStoppedAtAnyStepLeavesTheOldFileOrTheNewWhole) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the child did not stop where it should";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop where it should";
 
     const std::string text = readFile(path);
     const bool renamed = !stop || *stop == Step::SyncDirectory;
@@ -373,10 +363,8 @@ TEST_F(PrefsTest, SomethingOtherThanARegularFileIsNamedAndLeftAsItIs) {
   const Case cases[] = {
       {"a FIFO", "a FIFO", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0666) == 0; }, fs::file_type::fifo},
       {"a character device", "a character device",
-       [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       fs::file_type::character},
-      {"a directory", "a directory", [](const fs::path& at) { return fs::create_directory(at); },
-       fs::file_type::directory},
+       [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, fs::file_type::character},
+      {"a directory", "a directory", [](const fs::path& at) { return fs::create_directory(at); }, fs::file_type::directory},
       {"a socket", "a socket",
        [](const fs::path& at) {
          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -483,9 +471,7 @@ TEST_F(PrefsTest, AFileTheSystemWillNotLetUsReadIsNotDamagedAndIsNeverSavedOver)
     EXPECT_FALSE(p.hasKey("Level"));
     ASSERT_EQ(log.entries.size(), 1u);
     const std::string& line = log.entries[0].text;
-    EXPECT_TRUE(contains(line, path.string()) && contains(line, std::strerror(error)) &&
-                contains(line, "without saving"))
-        << line;
+    EXPECT_TRUE(contains(line, path.string()) && contains(line, std::strerror(error)) && contains(line, "without saving")) << line;
     EXPECT_FALSE(contains(line, "unreadable")) << "not called damaged: " << line;
     p.setInt("Level", 2);
     EXPECT_FALSE(p.flush());
@@ -584,8 +570,8 @@ TEST_F(PrefsTest, AnEntryKeptAsideIsCopiedBesideTheFileBeforeItIsReplaced) {
   p.setString("SaveData", R"({"Level":2,"Coin":0})");
   p.setInt("CurrentLevel", 2);
   ASSERT_TRUE(p.flush());
-  EXPECT_EQ(copies(), (std::vector<std::string>{"{\"Big\":4294967296}\n", "{\"CurrentLevel\":\"seven\"}\n",
-                                                 "{\"SaveData\":{\"Level\":3}}\n"}));
+  EXPECT_EQ(copies(),
+            (std::vector<std::string>{"{\"Big\":4294967296}\n", "{\"CurrentLevel\":\"seven\"}\n", "{\"SaveData\":{\"Level\":3}}\n"}));
 }
 
 // Two processes on one file: the one that came second reads it but never saves over the first.
@@ -613,8 +599,7 @@ TEST_F(PrefsTest, ASecondProcessOnTheSameFileReadsItButNeverSaves) {
     EXPECT_EQ(second.getInt("Level"), 1) << "it plays from what was saved";
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].level, log::Level::Warning);
-    EXPECT_TRUE(contains(log.entries[0].text, path.string()) &&
-                contains(log.entries[0].text, "in use by another instance") &&
+    EXPECT_TRUE(contains(log.entries[0].text, path.string()) && contains(log.entries[0].text, "in use by another instance") &&
                 contains(log.entries[0].text, "without saving"))
         << log.entries[0].text;
     EXPECT_FALSE(second.saving());
@@ -655,15 +640,13 @@ TEST_F(PrefsTest, EveryWriteIsTraced) {
   p.deleteKey("Level");
   p.eraseAll();
   p.flush();
-  EXPECT_EQ(
-      trace.take(),
-      (std::vector<std::string>{
-          R"({"frame":12,"kind":"prefs","op":"set","key":"Level","value":2})",
-          R"({"frame":12,"kind":"prefs","op":"set","key":"SaveData","value":"{\"Level\":2,\"Coin\":3}"})",
-          R"({"frame":12,"kind":"prefs","op":"delete","key":"Level"})",
-          R"({"frame":12,"kind":"prefs","op":"erase_all"})",
-          R"({"frame":12,"kind":"prefs","op":"flush"})",
-      }));
+  EXPECT_EQ(trace.take(), (std::vector<std::string>{
+                              R"({"frame":12,"kind":"prefs","op":"set","key":"Level","value":2})",
+                              R"({"frame":12,"kind":"prefs","op":"set","key":"SaveData","value":"{\"Level\":2,\"Coin\":3}"})",
+                              R"({"frame":12,"kind":"prefs","op":"delete","key":"Level"})",
+                              R"({"frame":12,"kind":"prefs","op":"erase_all"})",
+                              R"({"frame":12,"kind":"prefs","op":"flush"})",
+                          }));
 }
 
 TEST_F(PrefsTest, ProcessWideStoreIsOneInstance) {

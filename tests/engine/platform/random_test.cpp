@@ -40,8 +40,7 @@ TEST(Random, IntRangeStaysInsideAndNeverDrawsTheExcludedEnd) {
     }
     EXPECT_EQ(seen.count(c.b), 0u) << c.a << ".." << c.b;
     if (int64_t{c.highest} - c.lowest < 100) {
-      EXPECT_EQ(seen.size(), size_t(c.highest - c.lowest + 1))
-          << "every value comes out, " << c.a << ".." << c.b;
+      EXPECT_EQ(seen.size(), size_t(c.highest - c.lowest + 1)) << "every value comes out, " << c.a << ".." << c.b;
     }
   }
 }
@@ -61,8 +60,7 @@ TEST(Random, IntRangeIsEven) {
 TEST(Random, FloatRangeNeverLeavesItsClosedRange) {
   Random rng(11);
   const std::pair<float, float> cases[] = {
-      {0.0f, 1.0f},     {-2.5f, 7.25f},      {5.0f, -5.0f}, {0.1f, 0.3f},
-      {1e-30f, 2e-30f}, {-FLT_MAX, FLT_MAX}, {3.0f, 3.0f},
+      {0.0f, 1.0f}, {-2.5f, 7.25f}, {5.0f, -5.0f}, {0.1f, 0.3f}, {1e-30f, 2e-30f}, {-FLT_MAX, FLT_MAX}, {3.0f, 3.0f},
   };
   for (auto [a, b] : cases) {
     const float lo = std::min(a, b), hi = std::max(a, b);

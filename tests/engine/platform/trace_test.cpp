@@ -43,33 +43,15 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {"var",
-     [] {
-       trace::Line("var").add("name", "PlayerStrength").add("value", 15.0f).add("change", 5.0f);
-     },
+    {"var", [] { trace::Line("var").add("name", "PlayerStrength").add("value", 15.0f).add("change", 5.0f); },
      R"({"frame":12,"kind":"var","name":"PlayerStrength","value":15,"change":5})"},
-    {"sound",
-     [] {
-       trace::Line("sound")
-           .add("name", "hit")
-           .add("channel", 0)
-           .add("pitch", 1.07f)
-           .add("volume", 1.0f);
-     },
+    {"sound", [] { trace::Line("sound").add("name", "hit").add("channel", 0).add("pitch", 1.07f).add("volume", 1.0f); },
      R"({"frame":12,"kind":"sound","name":"hit","channel":0,"pitch":1.07,"volume":1})"},
-    {"escaped text",
-     [] {
-       trace::Line("prefs")
-           .add("op", "set")
-           .add("key", "SaveData")
-           .add("value", R"({"Level":2,"Coin":3})");
-     },
+    {"escaped text", [] { trace::Line("prefs").add("op", "set").add("key", "SaveData").add("value", R"({"Level":2,"Coin":3})"); },
      R"({"frame":12,"kind":"prefs","op":"set","key":"SaveData","value":"{\"Level\":2,\"Coin\":3}"})"},
-    {"control characters and UTF-8",
-     [] { trace::Line("text").add("text", std::string_view("a\nb\t\x01 \xC3\xA9")); },
+    {"control characters and UTF-8", [] { trace::Line("text").add("text", std::string_view("a\nb\t\x01 \xC3\xA9")); },
      "{\"frame\":12,\"kind\":\"text\",\"text\":\"a\\nb\\t\\u0001 \xC3\xA9\"}"},
-    {"invalid UTF-8 becomes U+FFFD",
-     [] { trace::Line("text").add("text", std::string_view("x\xFFy")); },
+    {"invalid UTF-8 becomes U+FFFD", [] { trace::Line("text").add("text", std::string_view("x\xFFy")); },
      "{\"frame\":12,\"kind\":\"text\",\"text\":\"x\xEF\xBF\xBDy\"}"},
     {"vector", [] { trace::Line("move").add("position", glm::vec3(0.5f, -2.0f, 1e-7f)); },
      R"({"frame":12,"kind":"move","position":[0.5,-2,1e-07]})"},
@@ -83,8 +65,7 @@ const FormatCase kFormatCases[] = {
            .add("off", false);
      },
      R"({"frame":12,"kind":"n","int":-3,"size":4000000000,"min":-9223372036854775808,"on":true,"off":false})"},
-    {"doubles print their own shortest form",
-     [] { trace::Line("d").add("a", 15.0).add("b", 0.1).add("c", 1.07); },
+    {"doubles print their own shortest form", [] { trace::Line("d").add("a", 15.0).add("b", 0.1).add("c", 1.07); },
      R"({"frame":12,"kind":"d","a":15,"b":0.1,"c":1.07})"},
     {"floats that JSON cannot hold are null",
      [] {
@@ -114,8 +95,7 @@ TEST(Trace, EmitWritesOnceAndEarly) {
   {
     trace::Line line("scene");
     line.add("op", "load").emit();
-    EXPECT_EQ(capture.take(),
-              std::vector<std::string>{R"({"frame":0,"kind":"scene","op":"load"})"});
+    EXPECT_EQ(capture.take(), std::vector<std::string>{R"({"frame":0,"kind":"scene","op":"load"})"});
     line.add("late", 1);
   }
   EXPECT_TRUE(capture.take().empty());
@@ -125,11 +105,7 @@ TEST(Trace, OffWritesNothingAndAllocatesNothing) {
   ASSERT_FALSE(trace::enabled());
   const std::string longText(200, 'x');
   const long before = gAllocations.load();
-  trace::Line("var")
-      .add("name", std::string_view(longText))
-      .add("value", 15.0f)
-      .add("n", 3)
-      .add("p", glm::vec3(1, 2, 3));
+  trace::Line("var").add("name", std::string_view(longText)).add("value", 15.0f).add("n", 3).add("p", glm::vec3(1, 2, 3));
   EXPECT_EQ(gAllocations.load(), before);
 
   trace::captureToMemory();
@@ -139,8 +115,7 @@ TEST(Trace, OffWritesNothingAndAllocatesNothing) {
 }
 
 TEST(Trace, FileGetsOneLinePerEvent) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("bd-trace-" + std::to_string(::getpid()) + ".jsonl");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("bd-trace-" + std::to_string(::getpid()) + ".jsonl");
   trace::openFile(path.string());
   EXPECT_TRUE(trace::enabled());
   trace::setFrame(3);

@@ -90,7 +90,8 @@ TEST_F(Offscreen, ShowcaseIsDrawnAndTheCharacterMoves) {
   ASSERT_EQ(first.height, kHeight);
   // Not blank: a frame of sky, ground, track, figure and UI has many colours.
   std::vector<uint32_t> seen;
-  for (size_t i = 0; i < first.rgba.size(); i += 4 * size_t{97}) seen.push_back(first.rgba[i] | first.rgba[i + 1] << 8 | first.rgba[i + 2] << 16);
+  for (size_t i = 0; i < first.rgba.size(); i += 4 * size_t{97})
+    seen.push_back(first.rgba[i] | first.rgba[i + 1] << 8 | first.rgba[i + 2] << 16);
   std::sort(seen.begin(), seen.end());
   EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 40);
   EXPECT_LT(RenderSystem::of(w.world).lastFrameStats().drawCalls, 30) << "the track should be batched";

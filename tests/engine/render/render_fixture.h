@@ -25,8 +25,8 @@ class RecordingRenderer final : public Renderer {
 
   void beginFrame(const FrameSetup&) override { entries.clear(); }
   void draw(const DrawItem& item) override {
-    entries.push_back({item.source ? item.source->name() : std::string("batch"), item.pass, item.depth, item.material->id(), item.indexCount,
-                       item.mesh->vertexCount()});
+    entries.push_back({item.source ? item.source->name() : std::string("batch"), item.pass, item.depth, item.material->id(),
+                       item.indexCount, item.mesh->vertexCount()});
   }
   void drawUi(const ui::UiDrawList& list) override {
     Entry e;

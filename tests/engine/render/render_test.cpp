@@ -129,7 +129,8 @@ TEST(RenderOrder, ManySmallMovingMeshesOfAnOpaqueMaterialGoOutAsOneDrawThatFollo
   std::vector<std::string> drawn;
   for (auto& e : w.rec->entries) drawn.push_back(e.what + ":" + std::to_string(e.indexCount));
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "batch:360"), 1) << "the ten stones, as one";
-  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const std::string& d) { return d.rfind("Gold", 0) == 0; }), 3) << "too few to merge";
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const std::string& d) { return d.rfind("Gold", 0) == 0; }), 3)
+      << "too few to merge";
   EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const std::string& d) { return d.rfind("Glass", 0) == 0; }), 10)
       << "transparent ones keep their own back-to-front places";
   EXPECT_EQ(RenderSystem::of(w.world).lastFrameStats().triangles, 23 * 12);

@@ -54,16 +54,15 @@ TEST(Lifecycle, TreeRunsParentFirstThenChildrenThroughEveryStage) {
 
   // A component's first physics step, frame and late frame all come after its firstFrame.
   t.physicsStep();  // one 0.02 s frame: exactly one physics step
-  EXPECT_THAT(j.take(), ElementsAre("a:firstFrame", "b:firstFrame", "c:firstFrame", "a:everyFrame", "b:everyFrame",
-                                    "c:everyFrame", "a:lateFrame", "b:lateFrame", "c:lateFrame"));
+  EXPECT_THAT(j.take(), ElementsAre("a:firstFrame", "b:firstFrame", "c:firstFrame", "a:everyFrame", "b:everyFrame", "c:everyFrame",
+                                    "a:lateFrame", "b:lateFrame", "c:lateFrame"));
   t.physicsStep();
-  EXPECT_THAT(j.take(), ElementsAre("a:physicsStep", "b:physicsStep", "c:physicsStep", "a:everyFrame", "b:everyFrame",
-                                    "c:everyFrame", "a:lateFrame", "b:lateFrame", "c:lateFrame"));
+  EXPECT_THAT(j.take(), ElementsAre("a:physicsStep", "b:physicsStep", "c:physicsStep", "a:everyFrame", "b:everyFrame", "c:everyFrame",
+                                    "a:lateFrame", "b:lateFrame", "c:lateFrame"));
 
   root.setActive(false);
   root.setActive(true);
-  EXPECT_THAT(j.take(), ElementsAre("a:deactivated", "b:deactivated", "c:deactivated", "a:activated", "b:activated",
-                                    "c:activated"))
+  EXPECT_THAT(j.take(), ElementsAre("a:deactivated", "b:deactivated", "c:deactivated", "a:activated", "b:activated", "c:activated"))
       << "created runs once; firstFrame is not repeated either";
 
   destroy(root);

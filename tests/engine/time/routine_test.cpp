@@ -105,7 +105,8 @@ TEST(Routine, DelayedCallsAndFailuresAreContained) {
   auto& o = t.make("o");
   auto& host = o.addComponent<Host>();
   t.world.callLater(0.1f, [&] { ++called; });
-  t.world.callLater(0.1f, [&] { called += 100; }, &host);
+  t.world.callLater(
+      0.1f, [&] { called += 100; }, &host);
   destroyNow(o);
   t.world.routines().start(throws());
   t.frames(10);

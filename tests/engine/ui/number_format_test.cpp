@@ -167,9 +167,14 @@ TEST(NumberFormat, GeneralIsShortestRoundTrip) {
     float value;
     const char* expected;
   } floats[] = {
-      {10.000002f, "10.000002"}, {0.1f, "0.1"},           {16777216.0f, "16777216"},
-      {1e20f, "1E+20"},          {-0.0f, "0"},            {3.4028235e38f, "3.4028235E+38"},
-      {-0.25f, "-0.25"},         {std::numeric_limits<float>::infinity(), "Infinity"},
+      {10.000002f, "10.000002"},
+      {0.1f, "0.1"},
+      {16777216.0f, "16777216"},
+      {1e20f, "1E+20"},
+      {-0.0f, "0"},
+      {3.4028235e38f, "3.4028235E+38"},
+      {-0.25f, "-0.25"},
+      {std::numeric_limits<float>::infinity(), "Infinity"},
   };
   for (const auto& c : floats) EXPECT_EQ(formatGeneral(c.value), c.expected) << c.expected;
 }

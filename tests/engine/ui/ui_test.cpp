@@ -30,9 +30,9 @@ TEST(UiLayout, AnchorsPivotAndStretch) {
     Rect expected;
   } cases[] = {
       {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -20}, {200, 100}, 1, {170, 840, 200, 100}},  // top centre, hanging down
-      {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}, 1, {10, 10, 50, 50}},                // bottom-left corner
-      {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, 1, {20, 20, 500, 920}},        // stretched with a margin
-      {{1, 0}, {1, 0}, {1, 0}, {-10, 10}, {100, 40}, 2, {320, 20, 200, 80}},            // canvas units at 2 px each
+      {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}, 1, {10, 10, 50, 50}},                 // bottom-left corner
+      {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, 1, {20, 20, 500, 920}},         // stretched with a margin
+      {{1, 0}, {1, 0}, {1, 0}, {-10, 10}, {100, 40}, 2, {320, 20, 200, 80}},             // canvas units at 2 px each
   };
   for (const Case& c : cases) {
     UiRect r;
@@ -56,14 +56,14 @@ TEST(Canvas, ScalesItsReferenceToTheScreen) {
   } cases[] = {
       {540, 960, {1080, 1920}, ScreenMatch::Match, 0, 0, 0.5f},
       {540, 960, {1080, 1920}, ScreenMatch::Expand, 0, 0, 0.5f},
-      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 0, 0, 4.0f / 3},       // by the width
-      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 1, 0, 1},              // by the height
-      {2160, 960, {1080, 1920}, ScreenMatch::Match, 0.5f, 0, 1},            // halfway, geometrically
-      {1440, 1920, {1080, 1920}, ScreenMatch::Expand, 0, 0, 1},             // all of the reference shows
+      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 0, 0, 4.0f / 3},  // by the width
+      {1440, 1920, {1080, 1920}, ScreenMatch::Match, 1, 0, 1},         // by the height
+      {2160, 960, {1080, 1920}, ScreenMatch::Match, 0.5f, 0, 1},       // halfway, geometrically
+      {1440, 1920, {1080, 1920}, ScreenMatch::Expand, 0, 0, 1},        // all of the reference shows
       {1080, 2400, {1080, 1920}, ScreenMatch::Expand, 0, 0, 1},
-      {1080, 2400, {1080, 1920}, ScreenMatch::Shrink, 0, 0, 1.25f},         // the screen is covered
-      {540, 960, {0, 0}, ScreenMatch::Match, 0, 480, 2},                    // the height-only form
-      {540, 960, {0, 1920}, ScreenMatch::Expand, 0, 0, 1},                  // half a reference is none
+      {1080, 2400, {1080, 1920}, ScreenMatch::Shrink, 0, 0, 1.25f},  // the screen is covered
+      {540, 960, {0, 0}, ScreenMatch::Match, 0, 480, 2},             // the height-only form
+      {540, 960, {0, 1920}, ScreenMatch::Expand, 0, 0, 1},           // half a reference is none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

@@ -68,7 +68,8 @@ TEST(VirtualCamera, AnExtensionPinningXAfterTheBodyLeavesYAndZAlone) {
   twin.priority = 0;
 
   for (int i = 0; i < 40; ++i) {
-    rig.target.transform().setPosition(Vec3(std::sin(float(i) * 0.3f) * 4, float(i) * 0.05f, float(i) * 0.5f));  // steering, climbing, running
+    rig.target.transform().setPosition(
+        Vec3(std::sin(float(i) * 0.3f) * 4, float(i) * 0.05f, float(i) * 0.5f));  // steering, climbing, running
     rig.t.frame();
     SCOPED_TRACE("frame " + std::to_string(i));
     EXPECT_EQ(rig.cameraPosition().x, 2.0f);
@@ -86,9 +87,8 @@ TEST(VirtualCamera, FollowDampingConvergesAtAnyFrameRateAndZeroSnaps) {
     double dt;
   };
   const Case cases[] = {
-      {"no damping", Vec3(0.0f), 1.0 / 60}, {"damped at 60 Hz", Vec3(0.5f), 1.0 / 60},
-      {"damped at 30 Hz", Vec3(0.5f), 1.0 / 30}, {"damped at 120 Hz", Vec3(0.5f), 1.0 / 120},
-      {"only y damped", Vec3(0, 0.5f, 0), 1.0 / 60},
+      {"no damping", Vec3(0.0f), 1.0 / 60},        {"damped at 60 Hz", Vec3(0.5f), 1.0 / 60},     {"damped at 30 Hz", Vec3(0.5f), 1.0 / 30},
+      {"damped at 120 Hz", Vec3(0.5f), 1.0 / 120}, {"only y damped", Vec3(0, 0.5f, 0), 1.0 / 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

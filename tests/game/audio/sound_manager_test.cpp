@@ -39,8 +39,8 @@ std::string managerJson(int channels, const std::string& clips) {
     children += std::string(i ? "," : "") + R"({"name": ")" + name + R"(", "components": [{"type": "AudioChannel"}]})";
     refs += std::string(i ? "," : "") + R"({"component": "Sound/)" + name + R"(:AudioChannel"})";
   }
-  return R"({"name": "Sound", "components": [{"type": "SoundManager", "_channels": [)" + refs + R"(], "_clips": )" +
-         clips + R"(}], "children": [)" + children + "]}";
+  return R"({"name": "Sound", "components": [{"type": "SoundManager", "_channels": [)" + refs + R"(], "_clips": )" + clips +
+         R"(}], "children": [)" + children + "]}";
 }
 
 const char* const kClips = R"([{"Name": "hit", "Clip": "hit"}, {"Name": "step", "Clip": {"clip": "step"}}])";
@@ -190,8 +190,7 @@ TEST_F(SoundFixture, OnlyTheFirstManagerServesUntilItIsGone) {
 TEST_F(SoundFixture, PreparedRequestsPlayWithTheirFields) {
   manager(2);
   TempContent files;
-  files.write("assets/PunchSound.json",
-              R"({"type": "SoundPlayChannelSO", "Sound": "hit", "SoundChannel": 4, "Volume": 0.75})");
+  files.write("assets/PunchSound.json", R"({"type": "SoundPlayChannelSO", "Sound": "hit", "SoundChannel": 4, "Volume": 0.75})");
   files.write("assets/Plain.json", R"({"type": "SoundPlayChannelSO"})");
 
   auto& plain = Assets::global().get<game::SoundPlayChannelSO>("Plain");

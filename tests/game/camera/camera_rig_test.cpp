@@ -49,7 +49,8 @@ class CameraRig : public ::testing::Test {
       {"name": "VCam", "components": [
         {"type": "VirtualCamera", "follow": {"object": "Rig/Old Follow"}, "lookAt": {"object": "Rig/Old Look"},
          "followOffset": [0, 4, -8], "damping": [0, 0, 0]},
-        {"type": "SetVirtualCamFromSO")" + (rig.empty() ? "" : ", " + rig) + "}" + extra + "]}]}");
+        {"type": "SetVirtualCamFromSO")" + (rig.empty() ? "" : ", " + rig) +
+                                                   "}" + extra + "]}]}");
     engine::SceneObject& root = engine::Template::get(name).instantiate(nullptr);
     follow().Value(root.transform().find("Runner"));
     look().Value(root.transform().find("Boss"));
@@ -130,7 +131,8 @@ TEST_F(CameraRig, LockCameraXPinsXAfterPositioningSoAimingWorksFromThePinnedPlac
 }
 
 TEST_F(CameraRig, WithoutAVirtualCameraItSaysSoAndSetDoesNothing) {
-  files.write("templates/bare.json", R"({"name": "Bare", "components": [{"type": "SetVirtualCamFromSO", "_follow": {"asset": "CamFollow"}}]})");
+  files.write("templates/bare.json",
+              R"({"name": "Bare", "components": [{"type": "SetVirtualCamFromSO", "_follow": {"asset": "CamFollow"}}]})");
   engine::SceneObject& bare = engine::Template::get("bare").instantiate(nullptr);
   EXPECT_THAT(errors, Contains(HasSubstr("\"Bare\"")));
   bare.getComponent<SetVirtualCamFromSO>()->Set();

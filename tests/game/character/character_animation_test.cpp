@@ -82,7 +82,8 @@ TEST_F(Controls, PunchWithoutItsPiecesDoesNothing) {
   for (const char* fields : {R"("_punchAnimTrigger": "Punch")", R"("_animator": {"component": "Bare:Animator"})"}) {
     SCOPED_TRACE(fields);
     SceneObject& bare = spawn(std::string(R"({"name": "Bare", "components": [{"type": "Animator", "controller": {"asset": "Anims"}},
-      {"type": "ImpulseSource"}, {"type": "CharacterAnimationControls", )") + fields + "}]}");
+      {"type": "ImpulseSource"}, {"type": "CharacterAnimationControls", )") +
+                              fields + "}]}");
     auto* controls = bare.getComponent<game::CharacterAnimationControls>();
     controls->Punch();
     controls->PunchRand();

@@ -6,8 +6,8 @@
 
 #include "combat_fixture.h"
 #include "engine/anim/anim.h"
-#include "engine/audio/silent_backend.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/silent_backend.h"
 #include "engine/physics/physics.h"
 #include "game/combat/ragdoll_enabler.h"
 #include "game/core/physics_relays.h"

@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/platform/random.h"
 #include "enemy_fixture.h"
+#include "engine/platform/random.h"
 
 using namespace combat_test;
 using game::Enemy;
@@ -22,7 +22,7 @@ class Enemies : public EnemyFixture {};
 struct StrengthCase {
   const char* what;
   float p, c, m;
-  int randomTop;       // above 1: a bonus drawn from [1, randomTop) comes on top of `strength`
+  int randomTop;  // above 1: a bonus drawn from [1, randomTop) comes on top of `strength`
   float strength;
   float missingAfter;  // with a bonus: before the bonus is taken from it (never below 0)
 };
@@ -291,8 +291,8 @@ TEST_F(Enemies, ARunThroughTheVolumesEndsWithTheEnemyThrown) {
     if (strength.Value() == 12) player.transform().translate(engine::Vec3(0, 0, 0.2f));
     t.physicsStep();
   }
-  EXPECT_THAT(events.take(), ElementsAre("raise PlayerPunch Grunt", "sound hit", "var PlayerStrength 17",
-                                         "raise EnemyHit Grunt", "var Coins 1", "var Defeats 1"));
+  EXPECT_THAT(events.take(), ElementsAre("raise PlayerPunch Grunt", "sound hit", "var PlayerStrength 17", "raise EnemyHit Grunt",
+                                         "var Coins 1", "var Defeats 1"));
   EXPECT_EQ(e.Strength(), 5);
   t.physicsStep();
   EXPECT_GT(body(e).velocity().z, 2.9f);

@@ -411,4 +411,3 @@ TEST_F(CombatFixture, TheThrowPickerSetsTheSharedImpulse) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(lines[0].find("\"kind\"")), R"("kind":"var","name":"Throw","value":[3,4,5],"change":[0,0,0]})");
 }
-

@@ -45,8 +45,7 @@ class Ragdoll : public CombatFixture {
 
 TEST_F(Ragdoll, FrozenBeforeTheFirstFrameAndReleasedByEnableBelowItsOwnObjectOnly) {
   using ::testing::ElementsAre;
-  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "kinematic/on/in", "dynamic/on/in"))
-      << "as configured until then";
+  EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "dynamic/on/in", "kinematic/on/in", "dynamic/on/in")) << "as configured until then";
   t.frame();
   EXPECT_THAT(states(), ElementsAre("kinematic/on/in", "kinematic/off/out", "kinematic/off/out", "kinematic/off/out"));
   t.physicsStep();

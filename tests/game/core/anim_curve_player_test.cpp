@@ -48,7 +48,8 @@ class CurvePlayer : public ::testing::Test {
   AnimCurvePlayer& prop(const std::string& fields) {
     files.write("templates/prop" + std::to_string(count_) + ".json",
                 R"({"name": "Prop", "position": [1, 2, 3], "rotation": [0, 30, 0], "scale": [2, 2, 2],
-                    "components": [{"type": "AnimCurvePlayer", )" + fields + "}]}");
+                    "components": [{"type": "AnimCurvePlayer", )" +
+                    fields + "}]}");
     engine::SceneObject& o = engine::Template::get("prop" + std::to_string(count_++)).instantiate(nullptr);
     world.frame(10);
     auto* player = o.getComponent<AnimCurvePlayer>();
@@ -72,7 +73,8 @@ class CurvePlayer : public ::testing::Test {
 }  // namespace
 
 TEST_F(CurvePlayer, SamplesNormalizedGameTimeAndEndsAtTheFirstStepPastTheDuration) {
-  AnimCurvePlayer& p = prop(R"("_animDuration": 2, "_keepEndTransform": true, "_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"})");
+  AnimCurvePlayer& p =
+      prop(R"("_animDuration": 2, "_keepEndTransform": true, "_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"})");
   ASSERT_FLOAT_EQ(world.world.clock().gameTime(), 10);
   p.Play();
   EXPECT_TRUE(p.AnimationState());
@@ -101,14 +103,20 @@ TEST_F(CurvePlayer, EachChannelSetsOrAddsToTheStartPose) {
   };
   const Case cases[] = {
       {R"("_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"})", {0.5f, 0.5f, 0.5f}, {0, 30, 0}, {2, 2, 2}},
-      {R"("_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"}, "_additivePosition": true)", {1.5f, 2.5f, 3.5f}, {0, 30, 0}, {2, 2, 2}},
+      {R"("_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"}, "_additivePosition": true)",
+       {1.5f, 2.5f, 3.5f},
+       {0, 30, 0},
+       {2, 2, 2}},
       {R"("_doRotationAnim": true, "_rotationAnim": {"asset": "Turn"})", {1, 2, 3}, {0, 90, 0}, {2, 2, 2}},
       {R"("_doRotationAnim": true, "_rotationAnim": {"asset": "Turn"}, "_additiveRotation": true)", {1, 2, 3}, {0, 120, 0}, {2, 2, 2}},
       {R"("_doScaleAnim": true, "_scaleAnim": {"asset": "Zero"})", {1, 2, 3}, {0, 30, 0}, {0, 0, 0}},
       {R"("_doScaleAnim": true, "_scaleAnim": {"asset": "Zero"}, "_additiveScale": true)", {1, 2, 3}, {0, 30, 0}, {2, 2, 2}},
       {R"("_doScaleAnim": true, "_scaleAnim": {"asset": "Ramp"}, "_additiveScale": true)", {1, 2, 3}, {0, 30, 0}, {2.5f, 2.5f, 2.5f}},
       // Switched off, a channel is left alone even with curves configured.
-      {R"("_positionAnim": {"asset": "Ramp"}, "_doScaleAnim": true, "_scaleAnim": {"asset": "Ramp"})", {1, 2, 3}, {0, 30, 0}, {0.5f, 0.5f, 0.5f}},
+      {R"("_positionAnim": {"asset": "Ramp"}, "_doScaleAnim": true, "_scaleAnim": {"asset": "Ramp"})",
+       {1, 2, 3},
+       {0, 30, 0},
+       {0.5f, 0.5f, 0.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
@@ -202,7 +210,8 @@ TEST_F(CurvePlayer, PlayWhilePlayingStartsOverFromTheSameStartPose) {
 }
 
 TEST_F(CurvePlayer, DeactivationSuspendsTheStepsButNotTheClock) {
-  AnimCurvePlayer& p = prop(R"("_animDuration": 2, "_keepEndTransform": true, "_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"})");
+  AnimCurvePlayer& p =
+      prop(R"("_animDuration": 2, "_keepEndTransform": true, "_doPositionAnim": true, "_positionAnim": {"asset": "Ramp"})");
   p.Play();
   steps(1);
   p.object().setActive(false);

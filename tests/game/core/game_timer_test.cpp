@@ -44,12 +44,14 @@ struct Counter : engine::Component {
 TEST_F(Timers, RealTimeTimerTicksFromCreationAndFinishesOncePastItsEnd) {
   std::vector<float> now, delta;
   int finishes = 0;
-  GameTimer::CreateTimer("Coyote Time", 0.5f, [&] { ++finishes; }, [&](const TickInfo& t) {
-    now.push_back(t.Now);
-    delta.push_back(t.DeltaTime);
-    EXPECT_EQ(t.Name, "Coyote Time");
-    EXPECT_EQ(t.Duration(), 0.5f);
-  });
+  GameTimer::CreateTimer(
+      "Coyote Time", 0.5f, [&] { ++finishes; },
+      [&](const TickInfo& t) {
+        now.push_back(t.Now);
+        delta.push_back(t.DeltaTime);
+        EXPECT_EQ(t.Name, "Coyote Time");
+        EXPECT_EQ(t.Duration(), 0.5f);
+      });
   EXPECT_THAT(now, ElementsAre(0.0f)) << "the first pass runs inside CreateTimer";
   EXPECT_THAT(delta, ElementsAre(0.0f));
 
@@ -81,7 +83,8 @@ TEST_F(Timers, GameTimeStandsStillAtTimeScaleZeroWhileRealTimeRunsOut) {
   std::vector<float> gameDeltas;
   int gameFinished = 0, realFinished = 0;
   world.world.clock().setTimeScale(0);
-  GameTimer::CreateTimer("game", 0.25f, [&] { ++gameFinished; }, [&](const TickInfo& t) { gameDeltas.push_back(t.DeltaTime); }, {}, true);
+  GameTimer::CreateTimer(
+      "game", 0.25f, [&] { ++gameFinished; }, [&](const TickInfo& t) { gameDeltas.push_back(t.DeltaTime); }, {}, true);
   GameTimer::CreateTimer("real", 0.25f, [&] { ++realFinished; });
   world.frames(8, kDt);
   EXPECT_EQ(realFinished, 1);
@@ -151,9 +154,7 @@ TEST(TimerCancel, CancellingAffectsOnlyTimersThatExistAtThatMoment) {
   auto tick = [](std::vector<std::string>& log, std::string what) {
     return [&log, what](const TickInfo& t) { log.push_back(what + "@" + std::to_string(t.Now)); };
   };
-  auto note = [](std::vector<std::string>& log, std::string what) {
-    return [&log, what] { log.push_back(what); };
-  };
+  auto note = [](std::vector<std::string>& log, std::string what) { return [&log, what] { log.push_back(what); }; };
   const Case cases[] = {
       {"a waiting timer is cancelled too",
        [&](std::vector<std::string>& log) {
@@ -215,7 +216,8 @@ TEST_F(Timers, TimerRestartedFromItsOwnFinishRunsItsFullDurationEachTime) {
 
 TEST_F(Timers, FailingCallbacksAreLoggedAndThePassGoesOn) {
   coretest::LogCapture errors;
-  EXPECT_NO_THROW(GameTimer::CreateTimer("bad tick", 0.125f, note("bad finished"), [](const TickInfo&) { throw std::runtime_error("boom"); }));
+  EXPECT_NO_THROW(
+      GameTimer::CreateTimer("bad tick", 0.125f, note("bad finished"), [](const TickInfo&) { throw std::runtime_error("boom"); }));
   GameTimer::CreateTimer("good", 0.125f, note("good finished"), noteTick("good"));
   GameTimer::CreateTimer("bad finish", 0, [] { throw 42; });
   world.frames(2, kDt);
@@ -233,7 +235,8 @@ TEST_F(Timers, CallbacksWrappedWithTheirOwnerStopWhenTheOwnerIsDestroyed) {
   engine::SceneObject& obj = world.make("Notice");
   Counter& c = obj.addComponent<Counter>();
   Counter::calls = 0;
-  GameTimer::CreateTimer("Floater", 0.125f, WhileAlive(&c, &Counter::Hit), WhileAlive(&c, [](Counter& self, const TickInfo&) { self.Hit(); }));
+  GameTimer::CreateTimer("Floater", 0.125f, WhileAlive(&c, &Counter::Hit),
+                         WhileAlive(&c, [](Counter& self, const TickInfo&) { self.Hit(); }));
   EXPECT_EQ(Counter::calls, 1);
   world.world.destroyNow(obj);
   world.frames(3, kDt);

@@ -68,7 +68,7 @@ TEST(PhysicsRelays, TriggerRelayReportsOnlyObservedLayers) {
     bool reported;
   };
   const Case cases[] = {
-      {0, 0u, false}, {31, 0u, false}, {0, 0xffffffffu, true}, {31, 0xffffffffu, true},
+      {0, 0u, false},  {31, 0u, false},   {0, 0xffffffffu, true}, {31, 0xffffffffu, true},
       {8, 256u, true}, {8, ~256u, false}, {8, 0x80000101u, true},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,8 @@ class Relays : public ::testing::Test {
 
 TEST_F(Relays, ChannelListenerRelaysEitherChannelWhileActive) {
   engine::Scene& s = load(R"([{"name": "Listener", "components": [{"type": "ChannelListener",
-      "_listened": {"asset": "RunStart"}, "_listenedEnemy": {"asset": "EnemyHit"}, "OnTrigger": )" + bump("Fired") + "}]}]");
+      "_listened": {"asset": "RunStart"}, "_listenedEnemy": {"asset": "EnemyHit"}, "OnTrigger": )" +
+                          bump("Fired") + "}]}]");
   auto& run = engine::Assets::global().get<TriggerChannelSO>("RunStart");
   auto& hit = engine::Assets::global().get<EnemyChannelSO>("EnemyHit");
   run.Invoke();
@@ -121,8 +122,9 @@ TEST_F(Relays, EventTriggererRejectsAnUnknownMoment) {
 
 TEST_F(Relays, AnimationEventsCallTheNumberedTriggersByName) {
   engine::Scene& s = load(R"([{"name": "Fighter", "components": [{"type": "ExtendedAnimationEvent",
-      "_trigger1": )" + bump("One") + R"(, "_trigger2": )" + bump("Two") + R"(, "_trigger3": )" + bump("Three") +
-                          R"(, "_trigger4": )" + bump("Four") + R"(, "_trigger5": )" + bump("Five") + "}]}]");
+      "_trigger1": )" + bump("One") +
+                          R"(, "_trigger2": )" + bump("Two") + R"(, "_trigger3": )" + bump("Three") + R"(, "_trigger4": )" + bump("Four") +
+                          R"(, "_trigger5": )" + bump("Five") + "}]}]");
   const char* ops[] = {"InvokeFirst", "InvokeSecond", "InvokeThird", "InvokeFourth", "InvokeFifth"};
   const char* counters[] = {"One", "Two", "Three", "Four", "Five"};
   for (int i = 0; i < 5; ++i) {

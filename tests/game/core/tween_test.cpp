@@ -45,7 +45,8 @@ struct Fader : engine::Component {
 TEST_F(Tweens, FloatGlideStepsOncePerFrameThenLandsExactlyOnItsEnd) {
   std::vector<float> steps;
   int finishes = 0;
-  const int id = Tween::Lerp(0, 10, 1, [&](float v) { steps.push_back(v); }, [&] { ++finishes; });
+  const int id = Tween::Lerp(
+      0, 10, 1, [&](float v) { steps.push_back(v); }, [&] { ++finishes; });
   EXPECT_THAT(steps, ElementsAre(0.0f)) << "the first step comes before Lerp returns";
   EXPECT_GE(id, 100000);
   EXPECT_LT(id, 999999);
@@ -201,12 +202,14 @@ TEST_F(Tweens, IdentifiersAreNeverSharedByRunningTweensEvenAfterTheyWrap) {
 TEST_F(Tweens, FailingCallbacksAreLoggedAndThePassGoesOn) {
   coretest::LogCapture errors;
   int id = -1;
-  EXPECT_NO_THROW(id = Tween::Lerp(0, 1, 0.25f, [](float) { throw std::runtime_error("bad step"); }, note("bad finished")));
+  EXPECT_NO_THROW(id = Tween::Lerp(
+                      0, 1, 0.25f, [](float) { throw std::runtime_error("bad step"); }, note("bad finished")));
   Tween::Lerp(0, 1, 0.25f, noteStep("good"), [] { throw std::logic_error("bad finish"); });
   world.frames(2, kDt);
-  EXPECT_THAT(errors.errors, ElementsAre("tween " + std::to_string(id) + ": OnStep failed: bad step", "tween " + std::to_string(id) + ": OnStep failed: bad step",
-                                         ::testing::EndsWith(": OnFinish failed: bad finish"),
-                                         "tween " + std::to_string(id) + ": OnStep failed: bad step"));
+  EXPECT_THAT(
+      errors.errors,
+      ElementsAre("tween " + std::to_string(id) + ": OnStep failed: bad step", "tween " + std::to_string(id) + ": OnStep failed: bad step",
+                  ::testing::EndsWith(": OnFinish failed: bad finish"), "tween " + std::to_string(id) + ": OnStep failed: bad step"));
   EXPECT_THAT(log, ElementsAre("good=1.000000", "good=1.000000", "bad finished"));
   world.frame(kDt);
   EXPECT_EQ(routines(), 0u) << "both left, failed or not";
@@ -257,7 +260,8 @@ TEST_F(Tweens, ColourAndVectorOperationsInterpolateEachComponentAndClamp) {
   EXPECT_THROW(TweenOps::FloatLerp(d, 11), std::bad_variant_access) << "an operation of another kind";
 
   std::vector<engine::Vec4> colours;
-  Tween::Lerp(engine::Vec4(0), engine::Vec4(1, 1, 1, 0), 1, [&](const engine::Vec4& c) { colours.push_back(c); }, note("faded"));
+  Tween::Lerp(
+      engine::Vec4(0), engine::Vec4(1, 1, 1, 0), 1, [&](const engine::Vec4& c) { colours.push_back(c); }, note("faded"));
   world.frames(5, kDt);
   EXPECT_THAT(colours, ElementsAre(engine::Vec4(0), engine::Vec4(0.25f, 0.25f, 0.25f, 0), engine::Vec4(0.5f, 0.5f, 0.5f, 0),
                                    engine::Vec4(0.75f, 0.75f, 0.75f, 0), engine::Vec4(1, 1, 1, 0), engine::Vec4(1, 1, 1, 0)));

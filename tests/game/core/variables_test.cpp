@@ -150,15 +150,30 @@ TEST(Variables, IntOperatorsInEveryShape) {
   };
   const IntSO big(INT_MAX), small(INT_MIN), neg7(-7);
   const Case cases[] = {
-      {"v + w", v + w, 8},         {"v - w", v - w, 2},         {"v * w", v * w, 15},
-      {"v / w", v / w, 1},         {"v % w", v % w, 2},         {"2 - v", 2 - v, -3},
-      {"v + 1", v + 1, 6},         {"1 + v", 1 + v, 6},         {"12 / v", 12 / v, 2},
-      {"12 % v", 12 % v, 2},       {"v * -2", v * -2, -10},     {"-7 / 2", neg7 / 2, -3},
-      {"-7 % 3", neg7 % 3, -1},    {"7 % -3", 7 % IntSO(-3), 1}, {"max + 1", big + 1, INT_MIN},
-      {"min - 1", small - 1, INT_MAX}, {"max * 2", big * 2, -2},
+      {"v + w", v + w, 8},
+      {"v - w", v - w, 2},
+      {"v * w", v * w, 15},
+      {"v / w", v / w, 1},
+      {"v % w", v % w, 2},
+      {"2 - v", 2 - v, -3},
+      {"v + 1", v + 1, 6},
+      {"1 + v", 1 + v, 6},
+      {"12 / v", 12 / v, 2},
+      {"12 % v", 12 % v, 2},
+      {"v * -2", v * -2, -10},
+      {"-7 / 2", neg7 / 2, -3},
+      {"-7 % 3", neg7 % 3, -1},
+      {"7 % -3", 7 % IntSO(-3), 1},
+      {"max + 1", big + 1, INT_MIN},
+      {"min - 1", small - 1, INT_MAX},
+      {"max * 2", big * 2, -2},
       // No trap and no undefined behaviour on the divisions that have no true answer.
-      {"v / 0", v / 0, 0},         {"v % 0", v % 0, 0},         {"0 / v0", 3 / IntSO(0), 0},
-      {"min / -1", small / -1, INT_MIN}, {"min % -1", small % -1, 0}, {"min / min", small / small, 1},
+      {"v / 0", v / 0, 0},
+      {"v % 0", v % 0, 0},
+      {"0 / v0", 3 / IntSO(0), 0},
+      {"min / -1", small / -1, INT_MIN},
+      {"min % -1", small % -1, 0},
+      {"min / min", small / small, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(v.Value(), 5);
@@ -176,9 +191,8 @@ TEST(Variables, FloatOperatorsInEveryShape) {
     float want;
   };
   const Case cases[] = {
-      {"1 + v", 1 + v, 3.5f},      {"v - 1", v - 1, 1.5f},   {"v * v", v * v, 6.25f},
-      {"5 / v", 5 / v, 2.0f},      {"v / 2", v / 2, 1.25f},  {"neg % 3", neg % 3, -1.5f},
-      {"neg % v", neg % v, -0.0f}, {"7 % v", 7 % v, 2.0f},   {"v - v", v - v, 0.0f},
+      {"1 + v", 1 + v, 3.5f},      {"v - 1", v - 1, 1.5f},      {"v * v", v * v, 6.25f}, {"5 / v", 5 / v, 2.0f}, {"v / 2", v / 2, 1.25f},
+      {"neg % 3", neg % 3, -1.5f}, {"neg % v", neg % v, -0.0f}, {"7 % v", 7 % v, 2.0f},  {"v - v", v - v, 0.0f},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(c.got, c.want) << c.what;
   EXPECT_TRUE(std::isinf(static_cast<float>(v / zero)));
@@ -253,16 +267,15 @@ TEST(Variables, NamedWritesAreTracedAndTemporariesAreNot) {
   FloatSO unnamed(3);
   unnamed.Value(4);
 
-  EXPECT_THAT(trace.take(),
-              ElementsAre(R"({"frame":1,"kind":"var","name":"PlayerStrength","value":10,"change":10})",
-                          R"({"frame":1,"kind":"var","name":"PlayerStrength","value":15,"change":5})",
-                          R"({"frame":1,"kind":"var","name":"Coins","value":3,"change":3})",
-                          R"({"frame":1,"kind":"var","name":"Flag","value":true,"change":false})",
-                          R"({"frame":1,"kind":"var","name":"Impulse","value":[1,2.5,-3],"change":[0,0,0]})",
-                          R"({"frame":1,"kind":"var","name":"Mask","value":2147483648,"change":0})",
-                          R"({"frame":1,"kind":"var","name":"CameraTarget","value":"Rig/Follow","change":""})",
-                          R"({"frame":1,"kind":"var","name":"CameraTarget","value":"","change":""})",
-                          R"({"frame":1,"kind":"var","name":"Curve","value":2,"change":0})"));
+  EXPECT_THAT(trace.take(), ElementsAre(R"({"frame":1,"kind":"var","name":"PlayerStrength","value":10,"change":10})",
+                                        R"({"frame":1,"kind":"var","name":"PlayerStrength","value":15,"change":5})",
+                                        R"({"frame":1,"kind":"var","name":"Coins","value":3,"change":3})",
+                                        R"({"frame":1,"kind":"var","name":"Flag","value":true,"change":false})",
+                                        R"({"frame":1,"kind":"var","name":"Impulse","value":[1,2.5,-3],"change":[0,0,0]})",
+                                        R"({"frame":1,"kind":"var","name":"Mask","value":2147483648,"change":0})",
+                                        R"({"frame":1,"kind":"var","name":"CameraTarget","value":"Rig/Follow","change":""})",
+                                        R"({"frame":1,"kind":"var","name":"CameraTarget","value":"","change":""})",
+                                        R"({"frame":1,"kind":"var","name":"Curve","value":2,"change":0})"));
   assets.reset();
 }
 
@@ -319,7 +332,8 @@ TEST_F(VariableContent, BadValuesNameTheFileTheFieldAndTheProblem) {
       {R"({"type": "LayerMaskSO", "_value": 4294967296})", "/_value: a layer mask has 32 bits, got 4294967296"},
       {R"({"type": "LayerMaskSO", "_value": [3, 32]})", "/_value/1: expected a layer number 0..31, got 32"},
       {R"({"type": "LayerMaskSO", "_value": ["Ground"]})", "/_value/0: expected a layer number 0..31, got a string"},
-      {R"({"type": "LayerMaskSO", "_value": "Ground"})", "/_value: expected a layer mask (a number or a list of layer numbers), got a string"},
+      {R"({"type": "LayerMaskSO", "_value": "Ground"})",
+       "/_value: expected a layer mask (a number or a list of layer numbers), got a string"},
       {R"({"type": "AnimationCurveSO", "_value": {"keys": [[0, 1, 2]]}})", "/_value: curve key 0: expected 4 numbers"},
       {R"({"type": "AnimationCurveSO", "_value": [1, 2]})", "/_value: curve: expected an object with a \"keys\" array"},
       {R"({"type": "IntSO", "_value": 2.5})", "/_value: expected a whole number, got 2.5"},
@@ -362,8 +376,8 @@ TEST_F(VariableContent, WiredCallsReachTheVariablesByName) {
 
   // A call configured with a null variable is reported, and the value stays.
   engine::WiredEvent<> broken;
-  engine::FieldCodec<engine::WiredEvent<>>::read(
-      engine::Json::parse(R"([{"target": {"asset": "Coins"}, "call": "SetTo", "arg": null}])"), broken, ctx);
+  engine::FieldCodec<engine::WiredEvent<>>::read(engine::Json::parse(R"([{"target": {"asset": "Coins"}, "call": "SetTo", "arg": null}])"),
+                                                 broken, ctx);
   coretest::LogCapture log;
   broken.Invoke();
   EXPECT_EQ(coins.Value(), 40);

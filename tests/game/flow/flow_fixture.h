@@ -38,7 +38,6 @@ class Events : engine::testing::TraceCapture {
     }
     return out;
   }
-
 };
 
 }  // namespace flowtest

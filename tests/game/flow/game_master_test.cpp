@@ -76,7 +76,8 @@ class GameCycle : public ::testing::Test {
   void writeLevel(bool stall) {
     files.write("scenes/level.json", std::string(R"({"objects": [{"name": "Track", "components": [{"type": "LevelProbe",
       "_setLevel": {"asset": "SetLevel"}, "_levelGenerated": {"asset": "LevelGenerated"}, "_level": {"asset": "Level"},
-      "_stall": )") + (stall ? "true" : "false") + "}]}]}");
+      "_stall": )") + (stall ? "true" : "false") +
+                                         "}]}]}");
   }
 
   void boot() {
@@ -110,8 +111,8 @@ TEST_F(GameCycle, BootLoadsTheSaveThenTheLevelSceneBesideTheBootSceneAndBuildsIt
   EXPECT_EQ(world.world.clock().targetFrameRate(), 60);
   EXPECT_TRUE(loading().activeSelf()) << "the configured state holds until the level is built";
   settle();
-  EXPECT_THAT(events.take(), ElementsAre("var Level 1", "var Coin 0", "scene load 1", "scene loaded 1",
-                                         "raise SetLevel", "raise LevelGenerated"));
+  EXPECT_THAT(events.take(),
+              ElementsAre("var Level 1", "var Coin 0", "scene load 1", "scene loaded 1", "raise SetLevel", "raise LevelGenerated"));
   EXPECT_THAT(built, ElementsAre(1)) << "the level scene builds the default level of a first launch";
   EXPECT_FALSE(loading().activeSelf());
   EXPECT_NE(world.world.scenes().sceneByIndex(0), nullptr) << "the boot scene stays";
@@ -134,8 +135,8 @@ TEST_F(GameCycle, NextLevelSavesTheNewLevelBeforeTheOldSceneGoes) {
   var("Coin").Value(4);  // earned in the run
   flowtest::Events events;
   channel("NextLevel").Invoke();
-  EXPECT_THAT(events.take(), ElementsAre("raise NextLevel", "var Level 2", R"(prefs set SaveData {"Level":2,"Coin":4})",
-                                         "prefs flush", "scene unload 1"));
+  EXPECT_THAT(events.take(),
+              ElementsAre("raise NextLevel", "var Level 2", R"(prefs set SaveData {"Level":2,"Coin":4})", "prefs flush", "scene unload 1"));
   EXPECT_EQ(prefs.textOnDisk("SaveData"), R"({"Level":2,"Coin":4})") << "a launch after a kill during the reload starts at level 2";
   EXPECT_TRUE(loading().activeSelf());
   EXPECT_EQ(levelScenes(), 1) << "the unload completes in a later frame";
@@ -172,9 +173,8 @@ TEST_F(GameCycle, RequestsDuringAReloadAreDropped) {
     int level;  // after everything settled
   };
   const Case cases[] = {
-      {"NextLevel", "NextLevel", false, 2},       {"NextLevel", "RestartLevel", false, 2},
-      {"RestartLevel", "NextLevel", false, 1},    {"RestartLevel", "RestartLevel", false, 1},
-      {"NextLevel", "NextLevel", true, 2},        {"RestartLevel", "NextLevel", true, 1},
+      {"NextLevel", "NextLevel", false, 2},       {"NextLevel", "RestartLevel", false, 2}, {"RestartLevel", "NextLevel", false, 1},
+      {"RestartLevel", "RestartLevel", false, 1}, {"NextLevel", "NextLevel", true, 2},     {"RestartLevel", "NextLevel", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " then " + c.second + (c.afterUnload ? " after the unload" : " at once"));
@@ -215,7 +215,7 @@ TEST_F(GameCycle, RequestsBeforeTheFirstLevelIsBuiltAreDropped) {
   boot();
   channel("NextLevel").Invoke();  // before the boot step has even run
   channel("RestartLevel").Invoke();
-  world.frame();                   // boot step: the load starts
+  world.frame();  // boot step: the load starts
   channel("NextLevel").Invoke();
   settle();
   EXPECT_THAT(built, ElementsAre(1));

@@ -35,7 +35,7 @@ TEST(SaveText, ReadsMembersByNameAndRefusesWhatIsNotARecord) {
   };
   const Case cases[] = {
       {R"({"Level":3,"Coin":0})", true, {3, 0}},
-      {R"({"Coin":5})", true, {0, 5}},                        // missing members read 0, not the defaults
+      {R"({"Coin":5})", true, {0, 5}},  // missing members read 0, not the defaults
       {R"({})", true, {0, 0}},
       {R"({"Coin":9,"Bonus":[1],"Level":2})", true, {2, 9}},  // order free, others ignored
       {R"( { "Level" : -4 , "Coin" : 7 } )", true, {-4, 7}},

@@ -112,8 +112,7 @@ inline void writePoolTemplates(engine::testing::TempContent& files) {
   files.write("templates/spark.json", R"({"name": "Spark", "tag": "SwordHitPurple"})");
   files.write("templates/plus1.json", R"({"name": "Plus1", "tag": "+1", "components": [{"type": "UiRect"}]})");
   files.write("templates/plus1coin.json", R"({"name": "Plus1Coin", "tag": "+1Coin", "components": [{"type": "UiRect"}]})");
-  files.write("templates/coin.json",
-              R"({"name": "Coin", "tag": "Coin", "components": [{"type": "UiRect"}, {"type": "OnMoneyWon"}]})");
+  files.write("templates/coin.json", R"({"name": "Coin", "tag": "Coin", "components": [{"type": "UiRect"}, {"type": "OnMoneyWon"}]})");
 }
 
 // The controllers the game fixture's animators name.

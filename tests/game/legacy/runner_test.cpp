@@ -116,7 +116,7 @@ TEST_F(Runner, ADragMovesTheCharacterOnceInTheNextPhysicsStepWhateverTheFrameHol
   hold(100);
   float x = position().x;
 
-  dragTo(235);  // a quarter of 540 pixels, times 8, over 540: 2 units
+  dragTo(235);      // a quarter of 540 pixels, times 8, over 540: 2 units
   t.physicsStep();  // its step came before the move was read
   EXPECT_FLOAT_EQ(position().x, x);
   t.physicsStep();
@@ -128,7 +128,7 @@ TEST_F(Runner, ADragMovesTheCharacterOnceInTheNextPhysicsStepWhateverTheFrameHol
   dragTo(302.5f);  // an eighth of the screen, in a frame without a physics step
   t.frame(kStep / 2);
   EXPECT_NEAR(position().x, x, 1e-5f);
-  dragTo(370);      // another eighth in a frame whose step comes before it is read
+  dragTo(370);  // another eighth in a frame whose step comes before it is read
   t.frame(kStep / 2);
   EXPECT_NEAR(position().x, x + 1, 1e-4f) << "the frame without a step lost nothing";
   t.physicsStep();
@@ -208,8 +208,7 @@ TEST_F(Runner, GlovesWornBelowTheMinimumLoseOnTheTrackAndWinInTheBossFight) {
     EXPECT_EQ(LevelManager::levelManagerInstance->levelFinished, c.outcome != nullptr);
     EXPECT_FALSE(BossManager::bossManagerInstance->fighting);
     for (const std::string screen : {"Lose", "Win"})
-      EXPECT_EQ(game.transform().find(("Canvas/" + screen).c_str())->object().activeSelf(), c.outcome && screen == c.outcome)
-          << screen;
+      EXPECT_EQ(game.transform().find(("Canvas/" + screen).c_str())->object().activeSelf(), c.outcome && screen == c.outcome) << screen;
   }
 }
 

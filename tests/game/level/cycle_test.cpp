@@ -58,8 +58,8 @@ TEST_F(LevelCycle, BootBuildsTheSavedLevelAndTheNextLevelBuildsTheOneAfter) {
   EXPECT_EQ(fvar("CurrentLength").Value(), 100);
   EXPECT_FALSE(loading->activeSelf());
   std::vector<std::string> words = events.take();
-  EXPECT_THAT(words, ElementsAre("var Level 1", "var Coin 0", "scene load 1", "scene loaded 1", "raise SetLevel",
-                                 "var CurrentLength 100", "raise LevelGenerated"));
+  EXPECT_THAT(words, ElementsAre("var Level 1", "var Coin 0", "scene load 1", "scene loaded 1", "raise SetLevel", "var CurrentLength 100",
+                                 "raise LevelGenerated"));
 
   channel("NextLevel").Invoke();
   EXPECT_TRUE(loading->activeSelf());

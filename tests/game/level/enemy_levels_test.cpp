@@ -205,8 +205,10 @@ TEST_F(EnemyLevels, PremadeLevelsPlanBeforePublishingTheLengthRandomOnesAfter) {
     }
   };
   files.write("templates/b.json", R"({"name": "B", "children": [
-    {"name": "E0", "components": [)" + wiredEnemy("B/E0", R"("_strengthChange": 0.25)") + R"(]},
-    {"name": "E1", "components": [)" + wiredEnemy("B/E1", R"("_strengthChange": 0.25)") + "]}]}");
+    {"name": "E0", "components": [)" + wiredEnemy("B/E0", R"("_strengthChange": 0.25)") +
+                                      R"(]},
+    {"name": "E1", "components": [)" + wiredEnemy("B/E1", R"("_strengthChange": 0.25)") +
+                                      "]}]}");
   premadeWith({"Random", "Random", "Random"});
   engine::Assets::global().get<LevelsDataSO>("LevelData").SetPieces = {&setPiece("PieceB")};
   Probe probe{&holder(), {}};

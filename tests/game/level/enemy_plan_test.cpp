@@ -45,8 +45,8 @@ TEST(EnemyPlan, TheBudgetIsCutAtTheDrawnPoints) {
   };
   const Case cases[] = {
       {4, 13, {4, 9, 7}},
-      {0, 0, {0, 0, 20}},   // two zero shares, the last takes everything
-      {19, 19, {19, 0, 1}}, // the highest cut still leaves the last share 1
+      {0, 0, {0, 0, 20}},    // two zero shares, the last takes everything
+      {19, 19, {19, 0, 1}},  // the highest cut still leaves the last share 1
   };
   for (const Case& c : cases) {
     engine::random::seed(seedForCuts(20, c.low, c.high));
@@ -75,11 +75,10 @@ TEST(EnemyPlan, CountsAndBudgetsThatCannotBeCutDrawNothing) {
     std::vector<int> gaps;
   };
   const Case cases[] = {
-      {20, 1, {20}},       // one beatable enemy takes the whole budget
-      {20, 0, {}},         // nobody to give to
-      {0, 3, {0, 0, 0}},   // nothing to share: every share reads as 1 on the enemy
-      {-5, 2, {0, 0}},
-      {-5, 1, {0}},
+      {20, 1, {20}},      // one beatable enemy takes the whole budget
+      {20, 0, {}},        // nobody to give to
+      {0, 3, {0, 0, 0}},  // nothing to share: every share reads as 1 on the enemy
+      {-5, 2, {0, 0}},   {-5, 1, {0}},
   };
   for (const Case& c : cases) {
     engine::random::seed(7);
@@ -97,10 +96,8 @@ TEST(EnemyPlan, TheBeatableCountIsTheShareRoundedUpOrTheAlwaysBeatableCount) {
     int count;
   };
   const Case cases[] = {
-      {6, 0, 0.5f, 3}, {5, 3, 0.2f, 3}, {5, 1, 0.5f, 3}, {5, 0, 0.2f, 1},
-      {10, 0, 0.3f, 3},  // whole products stay as they are
-      {4, 0, 0, 0},    {4, 0, -1, 0},   {4, 0, nan, 0},  {4, 2, nan, 2},
-      {4, 0, 2.5f, 4},  // no more than there are
+      {6, 0, 0.5f, 3},  {5, 3, 0.2f, 3}, {5, 1, 0.5f, 3}, {5, 0, 0.2f, 1}, {10, 0, 0.3f, 3},  // whole products stay as they are
+      {4, 0, 0, 0},     {4, 0, -1, 0},   {4, 0, nan, 0},  {4, 2, nan, 2},  {4, 0, 2.5f, 4},   // no more than there are
       {4, 0, 1e30f, 4},
   };
   for (const Case& c : cases)
@@ -111,7 +108,12 @@ TEST(EnemyStrengthChange, NegativeIsKeptAndAnythingElseIsAtLeastOne) {
   struct Case {
     float in, stored;
   };
-  const Case cases[] = {{-30, -30}, {-0.5f, -0.5f}, {0, 1}, {0.5f, 1}, {1, 1}, {7.5f, 7.5f},
+  const Case cases[] = {{-30, -30},
+                        {-0.5f, -0.5f},
+                        {0, 1},
+                        {0.5f, 1},
+                        {1, 1},
+                        {7.5f, 7.5f},
                         {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max()}};
   Enemy enemy;
   for (const Case& c : cases) {
@@ -140,8 +142,8 @@ class EnemyRegistry : public leveltest::LevelWorld {
     holder->OnEnemyRemoved.RemoveListener(engine::bind<&Heard::Removed>(&heard));
   }
   Enemy& spawn(const std::string& name) {
-    files.write("templates/" + name + ".json", R"({"name": ")" + name + R"(", "components": [)" +
-                                                   wiredEnemy(name, R"("_strengthChange": 0)") + "]}");
+    files.write("templates/" + name + ".json",
+                R"({"name": ")" + name + R"(", "components": [)" + wiredEnemy(name, R"("_strengthChange": 0)") + "]}");
     return *engine::Template::get(name).instantiate(nullptr).getComponent<Enemy>();
   }
   EnemyHolderSO* holder = nullptr;

@@ -92,11 +92,10 @@ TEST_F(LevelCreatorTest, RandomLengthGrowsPerLevelWithinItsBounds) {
     float length;
   };
   const Case cases[] = {
-      {100, 25, 300, 1, 100}, {100, 25, 300, 5, 200}, {100, 25, 300, 9, 300}, {100, 25, 300, 20, 300},
-      {100, 25, 300, 0, 100},   // a save without a level: clamped up to the minimum
-      {100, 25, 50, 0, 100},    // below the minimum: the minimum, even above the maximum
-      {100, 25, 50, 3, 50},
-      {100, -25, 300, 3, 100},  // shrinking lengths stop at the minimum
+      {100, 25, 300, 1, 100},  {100, 25, 300, 5, 200},  {100, 25, 300, 9, 300},
+      {100, 25, 300, 20, 300}, {100, 25, 300, 0, 100},   // a save without a level: clamped up to the minimum
+      {100, 25, 50, 0, 100},                             // below the minimum: the minimum, even above the maximum
+      {100, 25, 50, 3, 50},    {100, -25, 300, 3, 100},  // shrinking lengths stop at the minimum
   };
   for (const Case& c : cases) {
     fvar("MinLength").Value(c.minLength);
@@ -293,8 +292,10 @@ TEST_F(LevelCreatorTest, ALevelTheDataCannotBuildGetsTheLowestLevelItCan) {
     EXPECT_EQ(generated.raised, 1);
     EXPECT_EQ(var("Level").Value(), c.asked) << "the level number is kept";
     if (c.asked < 4) {
-      EXPECT_THAT(log.lines, ElementsAre(HasSubstr("level " + std::to_string(c.asked) +
-                                                   " of \"LevelData\" has no premade track and no set piece allowed at it; level 4 is built instead")));
+      EXPECT_THAT(
+          log.lines,
+          ElementsAre(HasSubstr("level " + std::to_string(c.asked) +
+                                " of \"LevelData\" has no premade track and no set piece allowed at it; level 4 is built instead")));
     } else {
       EXPECT_THAT(log.lines, IsEmpty());
     }
@@ -319,10 +320,12 @@ TEST_F(LevelCreatorTest, TheLowestBuildableLevelSkipsWhatCannotBeBuilt) {
        R"({"type": "LevelsDataSO", "SetPieces": [{"asset": "Never"}, {"asset": "Flat"}, {"asset": "Bare"}, null]})", std::nullopt},
       {"a piece from level 4", R"({"type": "LevelsDataSO", "SetPieces": [{"asset": "Never"}, {"asset": "Late"}]})", 4},
       {"a premade level below the pieces",
-       R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 2, "LevelTemplate": {"template": "p2"}}], "SetPieces": [{"asset": "Late"}]})", 2},
+       R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 2, "LevelTemplate": {"template": "p2"}}], "SetPieces": [{"asset": "Late"}]})",
+       2},
       {"premade tracks without a template in the way",
        R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 4, "LevelTemplate": null}, {"Level": 5, "LevelTemplate": null},
-           {"Level": 2, "LevelTemplate": null}], "SetPieces": [{"asset": "Late"}]})", 6},
+           {"Level": 2, "LevelTemplate": null}], "SetPieces": [{"asset": "Late"}]})",
+       6},
       {"a premade track hidden by an earlier broken one",
        R"({"type": "LevelsDataSO", "PremadeLevels": [{"Level": 2, "LevelTemplate": null}, {"Level": 2, "LevelTemplate": {"template": "p2"}}]})",
        std::nullopt},
@@ -361,7 +364,8 @@ TEST_F(LevelCreatorTest, ACreatorMissingWhatABuildReadsIsToldAndBuildsNothing) {
     const char* logged;
   };
   const Case cases[] = {
-      {"no level data or length", {R"("_levelsData": {"asset": "LevelData"}, )", R"(,
+      {"no level data or length",
+       {R"("_levelsData": {"asset": "LevelData"}, )", R"(,
       "_currentLength": {"asset": "CurrentLength"})"},
        "LevelCreator is missing _levelsData, _currentLength"},
       {"no channel to build on", {R"("_generateLevel": {"asset": "SetLevel"}, )"}, "LevelCreator is missing _generateLevel"},

@@ -70,10 +70,13 @@ class LevelWorld : public ::testing::Test {
   // never runs), with `fields` added to its Enemy component.
   std::string wiredEnemy(const std::string& path, const std::string& fields) {
     return R"({"type": "RigidBody", "isKinematic": true}, {"type": "EventTriggerCollider"}, {"type": "CharacterAnimationControls"},
-      {"type": "RagdollEnabler"}, {"type": "Enemy", )" + fields + R"(, "_enemyHolder": {"asset": "Enemies"},
-      "_trigger": {"component": ")" + path + R"(:EventTriggerCollider"}, "_anim": {"component": ")" + path +
+      {"type": "RagdollEnabler"}, {"type": "Enemy", )" +
+           fields + R"(, "_enemyHolder": {"asset": "Enemies"},
+      "_trigger": {"component": ")" +
+           path + R"(:EventTriggerCollider"}, "_anim": {"component": ")" + path +
            R"(:CharacterAnimationControls"}, "_ragdoll": {"component": ")" + path + R"(:RagdollEnabler"},
-      "_rb": {"component": ")" + path + R"(:RigidBody"}, "_playerStrength": {"asset": "WiredStrength"},
+      "_rb": {"component": ")" +
+           path + R"(:RigidBody"}, "_playerStrength": {"asset": "WiredStrength"},
       "_missingPoints": {"asset": "WiredMissing"}, "_coin": {"asset": "WiredCoin"}, "_throw": {"asset": "WiredThrow"},
       "_playerPunch": {"asset": "WiredPunch"}, "_enemyHit": {"asset": "WiredHit"}, "_playerFail": {"asset": "WiredFail"}})";
   }
@@ -88,7 +91,8 @@ class LevelWorld : public ::testing::Test {
   static std::string creatorComponent(float startOffset = 0) {
     return R"({"type": "LevelCreator",
       "_currentLevel": {"asset": "Level"}, "_levelsData": {"asset": "LevelData"}, "_endPieceTemplate": {"template": "end"},
-      "_startOffset": )" + std::to_string(startOffset) + R"(,
+      "_startOffset": )" +
+           std::to_string(startOffset) + R"(,
       "_generateLevel": {"asset": "SetLevel"}, "_levelGenerated": {"asset": "LevelGenerated"},
       "_enemyHolder": {"asset": "Enemies"}, "_minEnemyCount": {"asset": "MinEnemyCount"}, "_baseMaxLevel": {"asset": "BaseMaxLevel"},
       "_maxLevelStep": {"asset": "MaxLevelStep"}, "_beatablePercent": {"asset": "BeatablePercent"},

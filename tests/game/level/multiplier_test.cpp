@@ -74,7 +74,8 @@ class RowWorld : public leveltest::LevelWorld {
 
   void plateTemplate(const std::string& file, const std::string& name, float y) {
     files.write("templates/" + file + ".json", R"({"name": ")" + name + R"(", "position": [0, )" + std::to_string(y) + R"(, 2],
-      "components": [{"type": "Multiplier", "_text": {"component": ")" + name + R"(/Label:Text"}, "_champLayer": {"asset": "ChampLayer"},
+      "components": [{"type": "Multiplier", "_text": {"component": ")" +
+                                                   name + R"(/Label:Text"}, "_champLayer": {"asset": "ChampLayer"},
                       "_endGameTrigger": {"asset": "EndGame"}, "_gameMultiplier": {"asset": "GameMultiplier"}}],
       "children": [{"name": "Label", "components": [{"type": "Text"}]}]})");
   }
@@ -86,8 +87,8 @@ class RowWorld : public leveltest::LevelWorld {
   RowHolder& generator(const std::string& fields, const std::string& templates) {
     const std::string name = "holder" + std::to_string(holders_++);
     files.write("templates/" + name + ".json", R"({"name": "Holder", "children": [{"name": "Slot", "position": [0, 0, 100]}],
-      "components": [{"type": "RowHolder", "_multiplierParent": {"object": "Holder/Slot"}, )" + templates +
-                                                 (fields.empty() ? "" : ", " + fields) + "}]}");
+      "components": [{"type": "RowHolder", "_multiplierParent": {"object": "Holder/Slot"}, )" +
+                                                   templates + (fields.empty() ? "" : ", " + fields) + "}]}");
     return *engine::Template::get(name).instantiate(nullptr).getComponent<RowHolder>();
   }
 

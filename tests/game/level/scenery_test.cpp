@@ -43,8 +43,8 @@ class SceneryWorld : public leveltest::LevelWorld {
     return *engine::Template::get(name).instantiate(nullptr).getComponent<CloudSpawner>();
   }
   static std::string zone(int count, const std::string& c1, const std::string& c2, float minSep, float maxSep) {
-    return R"({"Count": )" + std::to_string(count) + R"(, "Corner1": )" + c1 + R"(, "Corner2": )" + c2 +
-           R"(, "MinSeperation": )" + std::to_string(minSep) + R"(, "MaxSeperation": )" + std::to_string(maxSep) + "}";
+    return R"({"Count": )" + std::to_string(count) + R"(, "Corner1": )" + c1 + R"(, "Corner2": )" + c2 + R"(, "MinSeperation": )" +
+           std::to_string(minSep) + R"(, "MaxSeperation": )" + std::to_string(maxSep) + "}";
   }
   static std::vector<engine::Vec3> clouds(CloudSpawner& s) {
     std::vector<engine::Vec3> out;
@@ -70,8 +70,9 @@ TEST(CloudZone, CornersInEitherOrderSpanTheSameOpenBox) {
     bool inside;
   };
   const Case cases[] = {
-      {{5, 1, 0}, true}, {{0.001f, 1.999f, -4.999f}, true},
-      {{0, 1, 0}, false}, {{10, 1, 0}, false}, {{5, 2, 0}, false}, {{5, 1, -5}, false},  // on a face
+      {{5, 1, 0}, true},   {{0.001f, 1.999f, -4.999f}, true},
+      {{0, 1, 0}, false},  {{10, 1, 0}, false},
+      {{5, 2, 0}, false},  {{5, 1, -5}, false},  // on a face
       {{11, 1, 0}, false}, {{5, -1, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(a.InZone(c.point), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
@@ -154,8 +155,8 @@ TEST_F(SceneryWorld, AnImpossibleCloudGivesUpAfterAMillionAttemptsAtTenThousandP
 }
 
 TEST_F(SceneryWorld, ClearingIsWorkingStopsTheSpawnAndKeepsItsClouds) {
-  const std::string hard = "[" + zone(1, "[0, 0, 0]", "[1, 1, 1]", -1, -1) + ", " + zone(2, "[100, 0, 0]", "[101, 1, 1]", -1, 4) +
-                           ", " + zone(1, "[0, 50, 0]", "[1, 51, 1]", -1, -1) + "]";
+  const std::string hard = "[" + zone(1, "[0, 0, 0]", "[1, 1, 1]", -1, -1) + ", " + zone(2, "[100, 0, 0]", "[101, 1, 1]", -1, 4) + ", " +
+                           zone(1, "[0, 50, 0]", "[1, 51, 1]", -1, -1) + "]";
   CloudSpawner& s = spawner(hard);
   s.Spawn();
   world.frames(5);
@@ -336,8 +337,8 @@ TEST_F(SceneryWorld, AutoRotatorTurnsAboutItsOwnAxisEveryPhysicsStep) {
     SCOPED_TRACE(std::string(c.fields) + " x" + std::to_string(c.steps));
     const std::string name = "spinner" + std::to_string(n++);
     // Tilted, so a turn about the world's axes would land somewhere else.
-    files.write("templates/" + name + ".json", R"({"name": "Spinner", "rotation": [90, 0, 0], "components": [{"type": "AutoRotator")" +
-                                                   std::string(c.fields) + "}]}");
+    files.write("templates/" + name + ".json",
+                R"({"name": "Spinner", "rotation": [90, 0, 0], "components": [{"type": "AutoRotator")" + std::string(c.fields) + "}]}");
     engine::SceneObject& o = engine::Template::get(name).instantiate(nullptr);
     world.frame(0);  // its first frame; physics steps come after it
     const engine::Quat start = o.transform().rotation();

@@ -263,7 +263,7 @@ TEST_F(PlayerFate, FallsThatChangeWithinOneFrame) {
   hold(0, 1.0);
   EXPECT_EQ(fails.count, 0) << "a fall over before the timers saw it fails nothing";
 
-  hold(-5, 0.3);  // this fall's grace period is under way
+  hold(-5, 0.3);             // this fall's grace period is under way
   faller->script = {0, -5};  // lands and falls again in one frame
   t.frame(0.04);
   EXPECT_TRUE(detector->_startedFall);

@@ -197,4 +197,3 @@ TEST_F(Animation, ControllerLeavesNoListenersBehind) {
   EXPECT_EQ(playerPunch.OnTrigger.count(), 0u);
   for (TriggerChannelSO* c : {&fail, &start, &finishPunch}) EXPECT_EQ(c->OnTrigger.listenerCount(), 0u);
 }
-

@@ -202,7 +202,7 @@ TEST_F(Movement, MissingReferencesAreReportedByName) {
   spawn(R"({"name": "Loose", "components": [{"type": "PlayerController", "_speed": {"asset": "Speed"}}]})");
   ASSERT_EQ(log.errors.size(), 1u);
   EXPECT_THAT(log.errors[0], ::testing::HasSubstr("\"Loose\": PlayerController is missing a CharacterMover on its own object, "
-                                                   "_inputs, _lerp, _target, _start, _fail, _phaseTwo, _endPunch"));
+                                                  "_inputs, _lerp, _target, _start, _fail, _phaseTwo, _endPunch"));
   start.Invoke();
   move(10);
   t.physicsStep();  // nothing to move, nothing to crash on

@@ -22,20 +22,23 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string floater(const std::string& root, const std::string& name, const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
+std::string floater(const std::string& root, const std::string& name,
+                    const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
   const std::string path = root + "/" + name;
   return R"({"name": ")" + name + R"(", "components": [{"type": "UiRect", )" + rect +
          R"(}, {"type": "UiGroup", "alpha": 0}, {"type": "Text"},
-    {"type": "Floater", "_text": {"component": ")" + path + R"(:Text"}, "_group": {"component": ")" + path +
-         R"(:UiGroup"}, "_setTrigger": {"asset": "SetTrigger"}}]})";
+    {"type": "Floater", "_text": {"component": ")" +
+         path + R"(:Text"}, "_group": {"component": ")" + path + R"(:UiGroup"}, "_setTrigger": {"asset": "SetTrigger"}}]})";
 }
 
 // A HUD with two floaters and the coin updater that takes them in turn.
-std::string hud(const std::string& root = "HUD", const std::string& canvas = "", const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
-  return R"({"name": ")" + root + R"(", "components": [{"type": "Canvas")" + canvas + R"(}], "children": [)" +
-         floater(root, "Coin", rect) + ", " + floater(root, "Coin2", rect) +
+std::string hud(const std::string& root = "HUD", const std::string& canvas = "",
+                const std::string& rect = R"("anchorMin": [0, 0], "anchorMax": [0, 0])") {
+  return R"({"name": ")" + root + R"(", "components": [{"type": "Canvas")" + canvas + R"(}], "children": [)" + floater(root, "Coin", rect) +
+         ", " + floater(root, "Coin2", rect) +
          R"(, {"name": "Coins", "components": [{"type": "CoinUpdater", "_coin": {"asset": "Coin"},
-           "_floaters": [{"component": ")" + root + R"(/Coin:Floater"}, {"component": ")" + root + R"(/Coin2:Floater"}]}]}]})";
+           "_floaters": [{"component": ")" +
+         root + R"(/Coin:Floater"}, {"component": ")" + root + R"(/Coin2:Floater"}]}]}]})";
 }
 
 const char* const kEnemy = R"({"name": "Enemy", "components": [

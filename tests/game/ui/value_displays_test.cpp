@@ -80,7 +80,7 @@ TEST_F(ValueDisplays, TextShowsPrefixAndVariable) {
     const char* shown;
   };
   const Case cases[] = {
-      {nullptr, "Level", 0, 7, "Lv 7"},      {nullptr, "Level", 0, -12, "Lv -12"}, {"Value", nullptr, 3.146f, 0, "Lv 3.15"},
+      {nullptr, "Level", 0, 7, "Lv 7"},       {nullptr, "Level", 0, -12, "Lv -12"}, {"Value", nullptr, 3.146f, 0, "Lv 3.15"},
       {"Value", nullptr, 3.10f, 0, "Lv 3.1"}, {"Value", nullptr, 3, 0, "Lv 3"},     {"Value", nullptr, -0.004f, 0, "Lv 0"},
       {"Value", "Level", 2.5f, 9, "Lv 2.5"},
   };
@@ -328,8 +328,8 @@ TEST_F(Progress, PositionAlongTheLevelBecomesProgress) {
     float z;
     float progress;
   };
-  const Case cases[] = {{100, -5, 0}, {100, 0, 0},  {100, 50, 0.5f}, {100, 100, 1}, {100, 130, 1},
-                        {0, -1, 0},   {0, 0, 1},    {0, 5, 1},       {-10, -20, 0}, {-10, -10, 1}, {-10, 4, 1}};
+  const Case cases[] = {{100, -5, 0}, {100, 0, 0}, {100, 50, 0.5f}, {100, 100, 1}, {100, 130, 1}, {0, -1, 0},
+                        {0, 0, 1},    {0, 5, 1},   {-10, -20, 0},   {-10, -10, 1}, {-10, 4, 1}};
   gameStart.Invoke();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " at " + std::to_string(c.z));
@@ -391,7 +391,6 @@ TEST_F(Progress, StartAndStopByName) {
 }
 
 // --- Wiring -------------------------------------------------------------------------------------
-
 
 TEST_F(ValueDisplays, MissingReferencesAreReported) {
   spawn(R"({"name": "Bare", "components": [{"type": "BuildUpToVal"}, {"type": "TotalPoints"}, {"type": "ProgressionDisplayer"}]})");
