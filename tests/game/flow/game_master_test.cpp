@@ -121,6 +121,21 @@ TEST_F(GameCycle, BootLoadsTheSaveThenTheLevelSceneBesideTheBootSceneAndBuildsIt
   EXPECT_THAT(log.lines, IsEmpty());
 }
 
+// A boot scene whose master lacks what it needs once crashed the game on its first step; it is
+// reported, naming what is missing, and the master stays idle, leaving the saved progress as it is.
+TEST_F(GameCycle, AMasterMissingItsSaveAndChannelsIsReportedAndStaysIdle) {
+  engine::prefs().setString("SaveData", R"({"Level":7,"Coin":12})");
+  files.write("scenes/boot.json", R"({"objects": [
+    {"name": "Master", "components": [{"type": "GameMaster", "_currentLevel": {"asset": "Level"}}]}]})");
+  boot();
+  settle();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0], HasSubstr("\"Master\": GameMaster is missing _save, _setLevel"));
+  EXPECT_THAT(built, IsEmpty());
+  EXPECT_EQ(levelScenes(), 0);
+  EXPECT_EQ(engine::prefs().getString("SaveData", ""), R"({"Level":7,"Coin":12})");
+}
+
 TEST_F(GameCycle, BootStartsFromTheSavedProgress) {
   engine::prefs().setString("SaveData", R"({"Level":7,"Coin":12})");
   boot();
